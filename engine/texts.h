@@ -1,0 +1,13 @@
+// The program's own texts, as code page 932 (Shift-JIS) bytes. They are
+// written as escapes so that no editor's encoding can change them.
+#pragma once
+
+// 指定されたファイルが存在しません。
+#define kMainFileMissingText                                                 \
+  "\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83\x74\x83\x40\x83\x43\x83\x8b" \
+  "\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42"
+
+// 比較対照ファイルが存在しません。
+#define kCompareFileMissingText                                              \
+  "\x94\xe4\x8a\x72\x91\xce\x8f\xc6\x83\x74\x83\x40\x83\x43\x83\x8b"         \
+  "\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42"

@@ -1,0 +1,3 @@
+#include "viewer_state.h"
+
+ViewerState viewerState;

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+TEST(Smoke, AnsiCodePageIs932) { EXPECT_EQ(GetACP(), 932u); }

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine as the tests need it: in a prefix of
+# its own inside the build tree, with the ANSI code page 932, on an Xvfb
+# display started here when there is none, with Wine's crash dialog and its
+# Gecko and Mono installers silenced. Every process of the prefix is ended
+# when the program returns.
+#
+#   wine-run.sh PROGRAM.exe [ARGS...]
+# Environment: WINE_LOADER (wine, or /usr/lib/wine/wine64), WINEPREFIX.
+set -u
+
+: "${WINE_LOADER:=wine}"
+: "${WINEPREFIX:?WINEPREFIX must name the prefix directory}"
+export WINEPREFIX
+export LC_ALL="${VIEWER_LOCALE:-ja_JP.UTF-8}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+xvfb_pid=
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+    if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi
+    xvfb_pid=
+  done
+  [ -n "${DISPLAY:-}" ] || { echo "wine-run: no Xvfb display could be started" >&2; exit 1; }
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$WINE_LOADER" wineboot -i >/dev/null 2>&1
+  "$WINE_LOADER" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+fi
+
+"$WINE_LOADER" "$@"
