@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   - the engine's unit tests on the host, under AddressSanitizer and UBSan;
+#   - the real 32-bit and 64-bit programs under Wine (Xvfb, code page 932);
+#   - each fuzz target for a bounded time.
+# Works as root with no display. Exits non-zero when anything fails.
+#
+#   scripts/run-tests.sh
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+jobs=$(nproc)
+
+bash scripts/install-deps.sh || exit 1
+
+failed=()
+step() {
+  local name=$1; shift
+  echo "=== $name"
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+step "host build" bash -c "cmake --preset host >/dev/null && cmake --build --preset host -j $jobs"
+step "win32 build" bash -c "cmake --preset win32 >/dev/null && cmake --build --preset win32 -j $jobs"
+step "win64 build" bash -c "cmake --preset win64 >/dev/null && cmake --build --preset win64 -j $jobs"
+file build/win32/dumpview.exe build/win64/dumpview.exe
+
+step "host tests" ctest --preset host -j "$jobs"
+export VIEWER_SCREENSHOT="$repo/build/win32/screenshot.bmp"
+step "wine tests (32-bit)" ctest --preset win32
+unset VIEWER_SCREENSHOT
+step "wine tests (64-bit)" ctest --preset win64
+if [ -x tests/fuzz/run-fuzzers.sh ]; then
+  step "fuzzing" tests/fuzz/run-fuzzers.sh
+fi
+
+if [ -f build/win32/screenshot.bmp ] && command -v convert >/dev/null; then
+  convert build/win32/screenshot.bmp docs/screenshot.png 2>/dev/null || true
+fi
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All test steps passed."
