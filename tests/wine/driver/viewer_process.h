@@ -1,0 +1,98 @@
+// Starting the program under test, finding its windows and ending it.
+//
+// Every wait polls with a generous bound and returns as soon as what it
+// waits for is there: under Wine without a window manager the next window
+// can take a second or two to appear after a dialog closes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// Bounds for the waits, in milliseconds.
+enum : DWORD {
+  kWindowTimeoutMs = 20000,  // a window of the program to appear or go
+  kExitTimeoutMs = 15000,    // the process to end after it was told to
+  kPollIntervalMs = 20,
+};
+
+struct ViewerProcess {
+  PROCESS_INFORMATION info = {};
+  bool started = false;
+};
+
+// Starts the program with the command line "<program> <arguments>" in
+// `workFolder`; WinMain then receives `arguments` (after the name and the
+// blank). An empty `arguments` gives the program's name alone. Returns
+// false, with the reason in *error, when the process cannot be created.
+bool LaunchViewer(ViewerProcess* viewer, const std::string& arguments,
+                  const std::string& workFolder, std::string* error = nullptr);
+
+bool IsRunning(const ViewerProcess& viewer);
+
+// Waits for the process to end; true with its exit code once it has.
+bool WaitForExit(const ViewerProcess& viewer, DWORD timeoutMs, DWORD* exitCode);
+
+// Ends the process if it is still running (TerminateProcess), waits for
+// it to be gone and closes the handles. Safe to call more than once.
+void EndViewer(ViewerProcess* viewer);
+
+// The top-level windows that belong to the process (EnumWindows and
+// GetWindowThreadProcessId), optionally only those of one window class
+// ("#32770" for dialogs and message boxes, "m3" for the main window) and
+// only the visible ones.
+std::vector<HWND> WindowsOfProcess(DWORD processId, const char* className = nullptr,
+                                   bool visibleOnly = true);
+
+std::string ClassNameOf(HWND window);
+std::string WindowTextOf(HWND window);  // ANSI, code page 932 bytes
+
+// What a top-level window of the program is.
+enum class WindowKind {
+  kNone,           // nothing appeared within the bound
+  kComparePrompt,  // a dialog with the edit box 1012 and no 0xFFFF static
+  kMessageBox,     // a dialog with the static text 0xFFFF
+  kOtherDialog,    // any other "#32770" window (address, About)
+  kMainWindow,     // class "m3"
+  kOther,          // any other top-level window
+  kExited,         // the process ended before anything appeared
+};
+const char* WindowKindName(WindowKind kind);
+WindowKind KindOf(HWND window);
+
+struct FoundWindow {
+  WindowKind kind = WindowKind::kNone;
+  HWND window = NULL;
+};
+
+// Waits until the process shows a visible top-level window of one of the
+// `wanted` kinds and returns it; when it shows a window of a kind not
+// wanted, returns that one at once (so that the test can report it, e.g. a
+// message box where the main window was expected). Windows in `ignore`
+// (already seen) are skipped.
+FoundWindow WaitForWindowOf(const ViewerProcess& viewer, std::vector<WindowKind> wanted,
+                            DWORD timeoutMs = kWindowTimeoutMs,
+                            const std::vector<HWND>& ignore = {});
+
+// The first visible window of the process of any kind.
+FoundWindow WaitForAnyWindow(const ViewerProcess& viewer, DWORD timeoutMs = kWindowTimeoutMs,
+                             const std::vector<HWND>& ignore = {});
+
+// Waits until `window` is no longer a window, or no longer visible.
+bool WaitForWindowGone(HWND window, DWORD timeoutMs = kWindowTimeoutMs);
+
+// Polls `condition` until it holds or the bound passes; true if it held.
+template <typename Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = kWindowTimeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(kPollIntervalMs);
+  }
+}
+
+}  // namespace driver
