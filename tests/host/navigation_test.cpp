@@ -66,6 +66,13 @@ class NavigationTest : public ::testing::Test {
     ASSERT_GE(viewerState.spanStart, 0);
     ASSERT_GE(d, 0);
     ASSERT_LE(d, 8166);
+    if (quick_) {
+      // Only the frame's size, device context and first address.
+      ASSERT_EQ(host::textCalls.size(), 360u);
+      for (const host::TextCall& call : host::textCalls) ASSERT_EQ(call.dc, test::FakeDC());
+      ASSERT_EQ(host::textCalls[0].bytes, Address((uint32_t)viewerState.topLine * 16u));
+      return;
+    }
     const std::vector<test::Row> rows = test::FrameRows();
     ASSERT_EQ(rows.size(), 20u);
     ASSERT_EQ(rows[0].dc, test::FakeDC());
@@ -86,6 +93,7 @@ class NavigationTest : public ::testing::Test {
   test::TempDir dir;
   std::string mainPath_;
   bool patterned_ = true;
+  bool quick_ = false;  // for long runs of steps checked elsewhere in full
   UINT codePage_ = 1252;
 };
 
@@ -219,6 +227,7 @@ TEST_F(NavigationTest, OtherKeysAndScrollCodesStillMoveTheSpans) {
 TEST_F(NavigationTest, LineByLineThroughA200000ByteFile) {
   Open(200000, true);
   for (int32_t from = 0; from < 8120; ++from) {
+    quick_ = from < 8100;
     Key(VK_DOWN);
     if (viewerState.topLine != from + 1 || Reloads() != 0 || HasFailure()) {
       FAIL() << "press at " << from << ": topLine " << viewerState.topLine << ", " << Reloads() << " reloads";
