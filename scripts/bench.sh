@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, and prints their tables:
+#   - on the host (Release, no sanitizers, build/bench-host): span reloads
+#     beside a plain read, one frame of DrawDump, scroll steps with none,
+#     one and two reloads (Google Benchmark, medians of 10 repetitions), and
+#     the engine's peak RSS on a 1 KiB file and on a sparse file just under
+#     2 GiB;
+#   - under Wine (32-bit program, build/bench-win32): the steps of the real
+#     window beside the floor of drawing its rows, span reloads through
+#     msvcrt, and the program's peak working set on the same two files.
+# Figures only: nothing passes or fails. The machine is shared, so compare
+# the ratios within one run rather than figures across runs.
+#
+#   scripts/bench.sh [--quick]
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+jobs=$(nproc)
+quick=
+[ "${1:-}" = "--quick" ] && quick=--quick
+
+bash scripts/install-deps.sh
+
+host=$repo/build/bench-host
+win=$repo/build/bench-win32
+echo "=== building (host benchmarks, 32-bit program and driver)"
+cmake -S "$repo" -B "$host" -DDUMPVIEW_SANITIZE=OFF -DDUMPVIEW_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$host" -j "$jobs" --target engine_bench engine_peak_rss >/dev/null
+cmake -S "$repo" -B "$win" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-i686-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$win" -j "$jobs" --target dumpview viewer_bench >/dev/null
+
+echo "=== machine"
+echo "nproc: $(nproc)"
+grep -m1 'model name' /proc/cpuinfo | sed 's/^model name[[:space:]]*: /cpu: /'
+awk '/MemTotal/ {printf "memory: %.1f GiB\n", $2 / 1048576}' /proc/meminfo
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "=== host: engine benchmarks (ns; median, mean, stddev, cv of 10 repetitions)"
+data=$host/bench-data
+mkdir -p "$data"
+reps=10
+[ -n "$quick" ] && reps=3
+DUMPVIEW_BENCH_DIR=$data "$host/bench/host/engine_bench" \
+  --benchmark_repetitions=$reps --benchmark_report_aggregates_only=true \
+  --benchmark_out="$host/engine_bench.json" --benchmark_out_format=json
+jq -r '[.benchmarks[] | select(.aggregate_name == "median") | {(.run_name): .real_time}] | add
+       | "ratio ReloadSpans / plain read (medians): \(.BM_ReloadSpans / .BM_PlainRead * 10 | round / 10)"' \
+  "$host/engine_bench.json"
+
+echo "=== host: engine peak RSS (getrusage ru_maxrss, KiB; 3 runs each)"
+[ -f "$data/file-1k.bin" ] || head -c 1024 /dev/urandom > "$data/file-1k.bin"
+truncate -s 2147483000 "$data/sparse-2g.bin"
+peak() { for _ in 1 2 3; do "$host/bench/host/engine_peak_rss" "$1"; done | sort -n | sed -n 2p; }
+small=$(peak "$data/file-1k.bin")
+large=$(peak "$data/sparse-2g.bin")
+echo "1 KiB file: $small KiB; 2 GiB sparse file: $large KiB (medians)"
+awk -v s="$small" -v l="$large" 'BEGIN {printf "ratio 2 GiB / 1 KiB: %.3f\n", l / s}'
+
+echo "=== Wine: the real window and the runtime's streams"
+mkdir -p "$win/bench-data"
+WINEPREFIX="$win/wineprefix" WINE_LOADER=wine "$repo/tests/wine/wine-run.sh" \
+  "$win/bench/wine/viewer_bench.exe" --viewer="$win/dumpview.exe" --data="$win/bench-data" $quick
