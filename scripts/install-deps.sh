@@ -13,7 +13,7 @@ need_root() {
 }
 
 packages=(
-  cmake make g++ ninja-build
+  cmake make g++ ninja-build clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386
