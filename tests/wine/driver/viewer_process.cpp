@@ -161,4 +161,13 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
   return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
 }
 
+bool ResizeWindow(HWND window, int width, int height) {
+  SetWindowPos(window, NULL, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return WaitUntil([&] {
+    RECT bounds = {};
+    GetWindowRect(window, &bounds);
+    return bounds.right - bounds.left == width && bounds.bottom - bounds.top == height;
+  });
+}
+
 }  // namespace driver

@@ -84,6 +84,12 @@ FoundWindow WaitForAnyWindow(const ViewerProcess& viewer, DWORD timeoutMs = kWin
 // Waits until `window` is no longer a window, or no longer visible.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs = kWindowTimeoutMs);
 
+// Gives a window of the program a new outer size (SetWindowPos, without
+// moving or activating it) and waits until its client area has taken it;
+// true once it has. The program repaints the whole client area on the
+// WM_SIZE that follows.
+bool ResizeWindow(HWND window, int width, int height);
+
 // Polls `condition` until it holds or the bound passes; true if it held.
 template <typename Condition>
 bool WaitUntil(Condition condition, DWORD timeoutMs = kWindowTimeoutMs) {

@@ -6,6 +6,46 @@
 
 namespace driver {
 
+namespace {
+
+// Files are made and removed through the wide calls, because the ANSI ones
+// refuse paths longer than MAX_PATH under Wine, and tests make long names
+// on purpose.
+std::wstring Wide(const std::string& path) {
+  std::wstring wide(path.size() + 1, L'\0');
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), (int)path.size(), &wide[0],
+                                         (int)wide.size());
+  wide.resize(length > 0 ? (size_t)length : 0);
+  return wide;
+}
+
+HANDLE CreateNewFile(const std::string& path) {
+  return CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+void RemoveFolderTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveFolderTree(path);
+      } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
 std::string MakeWorkFolder() {
   char temp[MAX_PATH] = {};
   if (GetTempPathA(sizeof temp, temp) == 0) return std::string();
@@ -24,24 +64,7 @@ std::string MakeWorkFolder() {
 }
 
 void RemoveWorkFolder(const std::string& folder) {
-  if (folder.empty()) return;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = PathIn(folder, name);
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveWorkFolder(path);
-      } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(folder.c_str());
+  if (!folder.empty()) RemoveFolderTree(Wide(folder));
 }
 
 std::string PathIn(const std::string& folder, const std::string& name) {
@@ -49,8 +72,7 @@ std::string PathIn(const std::string& folder, const std::string& name) {
 }
 
 bool WriteFileBytes(const std::string& folder, const std::string& name, const std::string& bytes) {
-  HANDLE file = CreateFileA(PathIn(folder, name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateNewFile(PathIn(folder, name));
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const BOOL ok = bytes.empty() ||
@@ -61,8 +83,7 @@ bool WriteFileBytes(const std::string& folder, const std::string& name, const st
 
 bool WriteSparseFile(const std::string& folder, const std::string& name, int64_t size,
                      int64_t offset, const std::string& bytes) {
-  HANDLE file = CreateFileA(PathIn(folder, name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, NULL);
+  HANDLE file = CreateNewFile(PathIn(folder, name));
   if (file == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   LARGE_INTEGER position;
@@ -80,7 +101,7 @@ bool WriteSparseFile(const std::string& folder, const std::string& name, int64_t
 }
 
 bool DeleteFileIn(const std::string& folder, const std::string& name) {
-  return DeleteFileA(PathIn(folder, name).c_str()) != 0;
+  return DeleteFileW(Wide(PathIn(folder, name)).c_str()) != 0;
 }
 
 std::string Repeated(const std::string& pattern, size_t count) {
