@@ -20,21 +20,48 @@ void FileNameFromPath(const char* path, char name[kTextBytes]) {
   }
 }
 
+// The stream's buffer: 32 KiB, so that a span takes about 5 reads of the file
+// where the runtime's own 4 KiB buffer takes 33. A larger one saves almost
+// nothing more and would stay resident. Only one file is open at a time,
+// so one static buffer serves every load.
+static char streamBuffer[32768];
+
+// One pass of the read loop: up to one line from the stream. Only the GUI
+// thread ever reads, so where the runtime offers the read without the
+// stream's lock, that form is used.
+static size_t ReadPass(BYTE* to, FILE* file) {
+#ifdef __GLIBC__
+  return fread_unlocked(to, 1, kLineBytes, file);
+#else
+  return fread(to, 1, kLineBytes, file);
+#endif
+}
+
+// The stream's end-of-file or error state, read the same way.
+static bool StreamEnded(FILE* file) {
+#ifdef __GLIBC__
+  return feof_unlocked(file) || ferror_unlocked(file);
+#else
+  return feof(file) || ferror(file);
+#endif
+}
+
 int LoadSpan(const char* path, int32_t line, BYTE* buffer, int32_t* counter) {
   char name[kTextBytes];
   FileNameFromPath(path, name);
 
   FILE* file = fopen(name, "rb");
   if (file == NULL) return -1;
+  setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer);
 
   *counter = 0;
   const int64_t start = (int64_t)line * kLineBytes;
   if (start < kMaxFileOffset) {
     fseek(file, (long)start, SEEK_SET);
     for (;;) {
-      size_t got = fread(buffer + *counter, 1, kLineBytes, file);
+      size_t got = ReadPass(buffer + *counter, file);
       *counter += (int32_t)got;
-      if (feof(file) || ferror(file) || *counter > kSpanLimit) break;
+      if (StreamEnded(file) || *counter > kSpanLimit) break;
       if (start + *counter >= kMaxFileOffset) break;
     }
   }

@@ -2,7 +2,7 @@
 // reloads through the same runtime (msvcrt), printed as tables in
 // milliseconds.
 //
-//   viewer_bench.exe --viewer=PATH/dumpview.exe [--data=DIR] [--quick]
+//   viewer_bench.exe --viewer=PATH/dumpview.exe [--data=DIR] [--quick] [--reloads-only]
 //
 // Each step of the real window is one SendMessageA to its main window from
 // this process: the call returns once the viewer has moved the view,
@@ -49,6 +49,7 @@ struct Options {
   std::string viewer;
   std::string dataDir = ".";
   bool quick = false;
+  bool reloadsOnly = false;
 };
 
 struct Files {
@@ -64,6 +65,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->dataDir = bench::WindowsPath(arg + 7);
     } else if (strcmp(arg, "--quick") == 0) {
       options->quick = true;
+    } else if (strcmp(arg, "--reloads-only") == 0) {
+      options->reloadsOnly = true;
     } else {
       return false;
     }
@@ -295,7 +298,7 @@ void PrintTargets(const Results& r) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
-    fprintf(stderr, "usage: viewer_bench --viewer=PATH/dumpview.exe [--data=DIR] [--quick]\n");
+    fprintf(stderr, "usage: viewer_bench --viewer=PATH/dumpview.exe [--data=DIR] [--quick] [--reloads-only]\n");
     return 2;
   }
   InitByteClasses();
@@ -314,6 +317,7 @@ int main(int argc, char** argv) {
   printf("viewer_bench: GetACP() = %u; viewer %s\n", GetACP(), options.viewer.c_str());
   Results results;
   MeasureReloads(files, 100 * scale, &results);
+  if (options.reloadsOnly) return 0;
 
   HDC floorDC = bench::OpenFloorWindow();
   const Summary inProcess = MeasureInProcessFrames(floorDC, files, 500 * scale);
