@@ -104,11 +104,12 @@ void ExpectText(const std::string& where, const std::string& field, const std::s
 // The executable under test, loaded as data only.
 
 // The program's path from the driver's --viewer=PATH argument, as Wine's
-// Windows path. Read here from the process's own arguments, which the
-// GoogleTest flags parsing leaves untouched.
+// Windows path. Read here from the runtime's copy of the arguments; the
+// GoogleTest flag parsing may have shifted its own flags out of that array,
+// leaving null entries at its end.
 std::string ViewerPathFromArguments() {
   static const char kFlag[] = "--viewer=";
-  for (int i = 1; i < __argc; ++i) {
+  for (int i = 1; i < __argc && __argv[i] != nullptr; ++i) {
     if (std::strncmp(__argv[i], kFlag, sizeof kFlag - 1) != 0) continue;
     std::string path = __argv[i] + sizeof kFlag - 1;
     if (!path.empty() && path[0] == '/') {
@@ -131,7 +132,9 @@ class Resources : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     path_ = ViewerPathFromArguments();
-    if (!path_.empty()) module_ = LoadLibraryExA(path_.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    if (path_.empty()) return;
+    module_ = LoadLibraryExA(path_.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    loadError_ = GetLastError();
   }
   static void TearDownTestSuite() {
     if (module_ != NULL) FreeLibrary(module_);
@@ -141,7 +144,7 @@ class Resources : public testing::Test {
     ASSERT_FALSE(path_.empty()) << "no --viewer=PATH argument names the program";
     ASSERT_NE(module_, (HMODULE)NULL)
         << "LoadLibraryExA(" << path_ << ", LOAD_LIBRARY_AS_DATAFILE) failed, error "
-        << GetLastError();
+        << loadError_;
   }
 
   // The resource in Japanese; empty when there is none in that language.
@@ -158,10 +161,12 @@ class Resources : public testing::Test {
 
   static std::string path_;
   static HMODULE module_;
+  static DWORD loadError_;
 };
 
 std::string Resources::path_;
 HMODULE Resources::module_ = NULL;
+DWORD Resources::loadError_ = 0;
 
 // ---------------------------------------------------------------------------
 // Languages.
