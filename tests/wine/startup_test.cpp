@@ -95,6 +95,8 @@ struct MissingCase {
   std::string shownCompare;  // the bytes they are compared with
 };
 
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
 class StartupMissingFile : public ViewerTest, public testing::WithParamInterface<MissingCase> {};
 
 TEST_P(StartupMissingFile, IsReportedWithoutOwnerAndTheWindowOpens) {
@@ -153,6 +155,8 @@ struct CommandLineCase {
   std::string commandLine;
   std::string sizeText;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
 class StartupCommandLine : public ViewerTest,
                            public testing::WithParamInterface<CommandLineCase> {};
