@@ -1,0 +1,43 @@
+// Input as a user gives it: keys and mouse buttons injected with SendInput,
+// which reach the window that has the foreground and the keyboard focus,
+// through the program's own message loop.
+//
+// Under Wine without a window manager SetForegroundWindow from another
+// process does work; BringToForeground says whether it did, so that a test
+// can fall back to sending the message itself.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace driver {
+
+// Makes `window` the foreground window and waits until the system says it
+// is (a generous bound); true once it is.
+bool BringToForeground(HWND window);
+
+// A key pressed and released; with `modifier` (VK_MENU, VK_SHIFT, ...)
+// held down around it when not 0.
+void TapKey(WORD virtualKey, WORD modifier = 0);
+
+// Types text made of letters, digits and blanks, key by key.
+void TypeKeys(const std::string& text);
+
+// Moves the cursor to the screen point and presses and releases the left
+// or the right mouse button there.
+void ClickAt(POINT screenPoint, bool rightButton = false);
+
+// Presses the left button at `from`, moves the mouse to `to` with the
+// button held, and releases it there.
+void DragFromTo(POINT from, POINT to);
+
+// Moves the cursor (as a mouse movement) to the screen's bottom-right
+// corner, away from every window, so that no part of one is drawn as
+// hovered over.
+void ParkCursor();
+
+// The centre of a window on the screen.
+POINT CentreOf(HWND window);
+
+}  // namespace driver
