@@ -39,7 +39,9 @@ HDC OpenFloorWindow() {
   return dc;
 }
 
-void SetFloorThumb(int position) { SetScrollPos(floorWindow, SB_VERT, position, TRUE); }
+void SetFloorThumb(int position, bool redraw) {
+  SetScrollPos(floorWindow, SB_VERT, position, redraw ? TRUE : FALSE);
+}
 
 void PumpMessages() {
   MSG message;

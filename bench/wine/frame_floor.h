@@ -11,9 +11,9 @@ namespace bench {
 // device context. Returns that context.
 HDC OpenFloorWindow();
 
-// Moves the window's scroll-bar thumb and redraws the bar, as the viewer
-// does at every release of its thumb.
-void SetFloorThumb(int position);
+// Moves the window's scroll-bar thumb and, with `redraw`, redraws the bar,
+// as the viewer does at every release of its thumb.
+void SetFloorThumb(int position, bool redraw);
 
 // Lets the window system work through what this process has queued.
 void PumpMessages();

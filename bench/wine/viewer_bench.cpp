@@ -321,11 +321,15 @@ int main(int argc, char** argv) {
 
   HDC floorDC = bench::OpenFloorWindow();
   const Summary inProcess = MeasureInProcessFrames(floorDC, files, 500 * scale);
-  std::vector<double> scrollBar;
+  // The scroll bar's part of a thumb release, with and without its redraw.
+  std::vector<double> scrollBar, scrollBarQuiet;
   for (int i = 0; i < 100 * scale; ++i) {
-    const double start = NowMs();
-    bench::SetFloorThumb((i * 37) % 101);
+    double start = NowMs();
+    bench::SetFloorThumb((i * 37) % 101, true);
     scrollBar.push_back(NowMs() - start);
+    start = NowMs();
+    bench::SetFloorThumb((i * 37 + 50) % 101, false);
+    scrollBarQuiet.push_back(NowMs() - start);
   }
   bench::PumpMessages();
 
@@ -348,6 +352,7 @@ int main(int argc, char** argv) {
   PrintRow("floor: pre-formatted rows, this process", results.floor);
   PrintRow("engine DrawDump in this process", inProcess);
   PrintRow("SetScrollPos with redraw, this process", Summarize(scrollBar));
+  PrintRow("SetScrollPos without redraw, this process", Summarize(scrollBarQuiet));
   PrintNote("references: one 60 Hz frame %.1f ms, %.0f ms", kFrameMs, kSlowMs);
 
   bench::PrintHeader("Steps of the real window (SendMessageA, returns after drawing), ms");
