@@ -26,8 +26,10 @@ INPUT MoveTo(POINT screenPoint) {
   const int height = GetSystemMetrics(SM_CYSCREEN);
   INPUT move = {};
   move.type = INPUT_MOUSE;
-  move.mi.dx = (LONG)((screenPoint.x * 65536LL + width / 2) / width);
-  move.mi.dy = (LONG)((screenPoint.y * 65536LL + height / 2) / height);
+  // The system maps a normalised coordinate n to the pixel n * size / 65536
+  // (rounded down): round up here, so that the cursor lands on the pixel.
+  move.mi.dx = (LONG)((screenPoint.x * 65536LL + width - 1) / width);
+  move.mi.dy = (LONG)((screenPoint.y * 65536LL + height - 1) / height);
   move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   return move;
 }
