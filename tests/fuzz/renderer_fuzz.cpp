@@ -70,7 +70,8 @@ bool IsKnownCodePage(UINT cp) {
 // A code page number outside the table of known double-byte pages.
 UINT OtherCodePage(FuzzedDataProvider& in) {
   UINT cp = in.ConsumeIntegral<uint16_t>();
-  return IsKnownCodePage(cp) ? cp + 1 : cp;
+  while (IsKnownCodePage(cp)) ++cp;  // 949 + 1 is 950, itself in the table
+  return cp;
 }
 
 void ChooseCodePage(FuzzedDataProvider& in, CodePageCase* c) {
