@@ -233,14 +233,19 @@ TEST_P(AddressPaintTest, PaintDrawsTheLastOffsetAndClearsAcceptance) {
   ReleaseDC(dialog_, dc);
   ASSERT_GT(extent.cx, 0);
 
+  // A margin to the right shows the dialog's own background, where a drawn
+  // line feed would show as a cell of its own.
+  const int width = extent.cx + 16;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
   auto drawText = [](const std::string& shown) {
     return [shown](HDC target) { TextOutA(target, 0, 0, shown.c_str(), (int)shown.size()); };
   };
-  std::vector<DWORD> shown = CaptureClient(dialog_, extent.cx, extent.cy);
-  EXPECT_TRUE(shown == DrawExpected(dialog_, extent.cx, extent.cy, drawText(text)))
+  std::vector<DWORD> shown = CaptureClient(dialog_, width, extent.cy);
+  EXPECT_TRUE(shown == DrawExpected(dialog_, width, extent.cy, drawText(text), face))
       << "the dialog does not show " << c.digits;
-  EXPECT_FALSE(shown == DrawExpected(dialog_, extent.cx, extent.cy,
-                                     drawText(EndAddressText(c.wrongDigits))));
+  EXPECT_FALSE(shown == DrawExpected(dialog_, width, extent.cy, drawText(text + "\n"), face));
+  EXPECT_FALSE(shown == DrawExpected(dialog_, width, extent.cy,
+                                     drawText(EndAddressText(c.wrongDigits)), face));
 }
 
 const PaintCase kPaintCases[] = {

@@ -278,12 +278,14 @@ std::vector<DWORD> CaptureClient(HWND window, int width, int height) {
 }
 
 std::vector<DWORD> DrawExpected(HWND window, int width, int height,
-                                const std::function<void(HDC)>& draw) {
+                                const std::function<void(HDC)>& draw, COLORREF background) {
   HDC windowDC = GetDC(window);
   Bitmap32 image = MakeBitmap(windowDC, width, height);
   ReleaseDC(window, windowDC);
   RECT all = {0, 0, width, height};
-  FillRect(image.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  HBRUSH brush = CreateSolidBrush(background);
+  FillRect(image.dc, &all, brush);
+  DeleteObject(brush);
   draw(image.dc);
   return TakePixels(image, width, height);
 }

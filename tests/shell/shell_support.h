@@ -64,10 +64,11 @@ bool TakeQuitMessage(WPARAM* exitCode);
 // The bytes of the client area of `window` from (0, 0), as 0x00RRGGBB.
 std::vector<DWORD> CaptureClient(HWND window, int width, int height);
 
-// The same rectangle as it looks after `draw` runs into a white memory
-// bitmap compatible with `window`'s device context.
+// The same rectangle as it looks after `draw` runs into a memory bitmap
+// compatible with `window`'s device context, filled with `background`.
 std::vector<DWORD> DrawExpected(HWND window, int width, int height,
-                                const std::function<void(HDC)>& draw);
+                                const std::function<void(HDC)>& draw,
+                                COLORREF background = RGB(255, 255, 255));
 
 // A shown main window of the class "m3", created by the shell's own code,
 // over a main file of 64 KiB and a comparison file that differs from it.
