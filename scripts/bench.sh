@@ -36,6 +36,8 @@ grep -m1 'model name' /proc/cpuinfo | sed 's/^model name[[:space:]]*: /cpu: /'
 awk '/MemTotal/ {printf "memory: %.1f GiB\n", $2 / 1048576}' /proc/meminfo
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Repetitions of the benchmarks run interleaved in random order, so that a
+# busy spell of the machine spreads over all of them instead of one.
 echo "=== host: engine benchmarks (ns; median, mean, stddev, cv of 10 repetitions)"
 data=$host/bench-data
 mkdir -p "$data"
@@ -43,9 +45,10 @@ reps=10
 [ -n "$quick" ] && reps=3
 DUMPVIEW_BENCH_DIR=$data "$host/bench/host/engine_bench" \
   --benchmark_repetitions=$reps --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_min_warmup_time=0.2 \
   --benchmark_out="$host/engine_bench.json" --benchmark_out_format=json
 jq -r '[.benchmarks[] | select(.aggregate_name == "median") | {(.run_name): .real_time}] | add
-       | "ratio ReloadSpans / plain read (medians): \(.BM_ReloadSpans / .BM_PlainRead * 10 | round / 10)"' \
+       | "ratio ReloadSpans / plain read (medians), from line 0: \(.["BM_ReloadSpans/line:0"] / .["BM_PlainRead/line:0"] * 10 | round / 10); from line 12,345: \(.["BM_ReloadSpans/line:12345"] / .["BM_PlainRead/line:12345"] * 10 | round / 10)"' \
   "$host/engine_bench.json"
 
 echo "=== host: engine peak RSS (getrusage ru_maxrss, KiB; 3 runs each)"
