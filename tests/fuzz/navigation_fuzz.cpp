@@ -30,7 +30,7 @@ ViewerState& vs = viewerState;
 
 enum {
   kMaxViewDistance = 8166,  // the largest topLine - spanStart that navigation makes
-  kMaxScrollCalls = 1200,   // per input, so that an input stays quick
+  kMaxScrollCalls = 600,    // per input, so that an input stays quick
   kMaxReloadingSteps = 24,  // jumps, thumbs and file changes per input
   kMaxSteps = 96,
 };
