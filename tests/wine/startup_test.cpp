@@ -194,8 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A command line of 300 bytes: the header holds its first 255. The window
 // is made wide enough to show 255 characters whole from x = 40, so that a
-// 256th would be seen.
-TEST_F(Startup, HeaderHoldsTheFirst255BytesOfALongCommandLine) {
+// 256th would be seen; that needs a screen wider than the usual one, which
+// the test command gives this suite in a run of its own.
+class WideScreen : public ViewerTest {};
+
+TEST_F(WideScreen, HeaderHoldsTheFirst255BytesOfALongCommandLine) {
+  const int windowWidth = kHeaderX + 6 * 256 + 80;
+  if (GetSystemMetrics(SM_CXSCREEN) < windowWidth) {
+    GTEST_SKIP() << "needs a screen at least " << windowWidth << " pixels wide";
+  }
   Write("a.bin", kMainBytes);
   Write("b.bin", kMainBytes);
   const std::string commandLine = "a.bin " + Repeated("<header ruler 0123456789>", 294);
@@ -203,10 +210,10 @@ TEST_F(Startup, HeaderHoldsTheFirst255BytesOfALongCommandLine) {
   HWND main = StartWithComparison(commandLine, "b.bin");
   ASSERT_NE(main, (HWND)NULL);
 
-  ASSERT_TRUE(ResizeWindow(main, 1700, 400));
+  ASSERT_TRUE(ResizeWindow(main, windowWidth, 400));
   RECT client = {};
   GetClientRect(main, &client);
-  ASSERT_GE(client.right, kHeaderX + 6 * 256) << "the screen is too narrow for this test";
+  ASSERT_GE(client.right, kHeaderX + 6 * 256);
   ExpectedView view = ViewOfFiles(commandLine.substr(0, 255), kMainBytes.size(), kMainBytes,
                                   kMainBytes);
   view.sizeText = "56 Hex 38";

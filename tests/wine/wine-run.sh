@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine as the tests need it: in a prefix of
 # its own inside the build tree, with the ANSI code page 932, on an Xvfb
-# display of its own (1920x1200: wide enough for a window that shows a
-# header of 255 characters whole; VIEWER_KEEP_DISPLAY=1 uses $DISPLAY
-# instead), with Wine's crash dialog and its Gecko and Mono installers
-# silenced. Every process of the prefix is ended when the program returns.
+# display of its own (VIEWER_SCREEN, 1280x1024x24 unless set;
+# VIEWER_KEEP_DISPLAY=1 uses $DISPLAY instead), with Wine's crash dialog and
+# its Gecko and Mono installers silenced. Every process of the prefix is
+# ended when the program returns.
 #
 #   wine-run.sh PROGRAM.exe [ARGS...]
 # Environment: WINE_LOADER (wine, or /usr/lib/wine/wine64), WINEPREFIX.
@@ -28,7 +28,7 @@ if [ -z "${VIEWER_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   unset DISPLAY
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${VIEWER_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
     if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi

@@ -111,12 +111,34 @@ const char* WindowKindName(WindowKind kind) {
   return "?";
 }
 
+namespace {
+
+BOOL CALLBACK CountStaticChild(HWND child, LPARAM parameter) {
+  if (ClassNameOf(child) == "Static") ++*reinterpret_cast<int*>(parameter);
+  return TRUE;
+}
+
+int StaticChildren(HWND dialog) {
+  int count = 0;
+  EnumChildWindows(dialog, CountStaticChild, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+}  // namespace
+
+// The address dialog has the same edit box 1012 as the comparison prompt,
+// but also a static label; the About box has statics of id 0xFFFF like a
+// message box, but not the message box's icon static (1088 under Wine,
+// 20 under Windows).
 WindowKind KindOf(HWND window) {
   const std::string className = ClassNameOf(window);
   if (className == "m3") return WindowKind::kMainWindow;
   if (className != "#32770") return WindowKind::kOther;
-  if (GetDlgItem(window, 0xFFFF) != NULL) return WindowKind::kMessageBox;
-  if (GetDlgItem(window, 1012) != NULL) return WindowKind::kComparePrompt;
+  if (GetDlgItem(window, 1012) != NULL) {
+    return StaticChildren(window) == 0 ? WindowKind::kComparePrompt : WindowKind::kOtherDialog;
+  }
+  const bool hasIconStatic = GetDlgItem(window, 1088) != NULL || GetDlgItem(window, 20) != NULL;
+  if (GetDlgItem(window, 0xFFFF) != NULL && hasIconStatic) return WindowKind::kMessageBox;
   return WindowKind::kOtherDialog;
 }
 

@@ -53,9 +53,9 @@ std::string WindowTextOf(HWND window);  // ANSI, code page 932 bytes
 // What a top-level window of the program is.
 enum class WindowKind {
   kNone,           // nothing appeared within the bound
-  kComparePrompt,  // a dialog with the edit box 1012 and no 0xFFFF static
-  kMessageBox,     // a dialog with the static text 0xFFFF
-  kOtherDialog,    // any other "#32770" window (address, About)
+  kComparePrompt,  // a dialog with the edit box 1012 and no static control
+  kMessageBox,     // a dialog with the static text 0xFFFF and an icon static
+  kOtherDialog,    // any other "#32770" window (address dialog, About box)
   kMainWindow,     // class "m3"
   kOther,          // any other top-level window
   kExited,         // the process ended before anything appeared
