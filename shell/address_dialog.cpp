@@ -46,6 +46,11 @@ INT_PTR CALLBACK AddressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
           viewerState.dialogAccepted = 0;
           return EndDialog(dialog, 0);
         default:
+          // When Enter accepts an address typed into the edit box, the box
+          // loses the focus as the dialog closes and says so after the
+          // acceptance; that notice is not the user's and must not
+          // withdraw it. Every other command does.
+          if (LOWORD(wParam) == IDC_INPUT && HIWORD(wParam) == EN_KILLFOCUS) return FALSE;
           viewerState.dialogAccepted = 0;
           return FALSE;
       }

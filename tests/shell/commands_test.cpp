@@ -115,6 +115,16 @@ std::vector<JumpCase> JumpCases() {
           SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_INPUT, EN_CHANGE), (LPARAM)edit);
         }},
        false, 0, 0},
+      // Enter with the focus in the edit box: the dialog manager sends OK,
+      // and the box's notice that it lost the focus follows while the
+      // dialog closes. That notice must not withdraw the acceptance.
+      {"EnterWhileTheBoxHasTheFocus",
+       {[](HWND d) { TypeAddress(d, "8000"); },
+        [](HWND d) {
+          SetFocus(GetDlgItem(d, IDC_INPUT));
+          SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(d, IDOK));
+        }},
+       true, 0x800, 0x800 - 160},
       {"TypingAfterOk",
        {[](HWND d) { TypeAddress(d, "8000"); },
         [](HWND d) {

@@ -128,10 +128,9 @@ TEST_F(Commands, AddressDialogShowsTheEndAddressAndJumpsToTheTypedAddress) {
   EXPECT_EQ(moves_.back().rows[0].address, "000000a0");
   ExpectThumbAt(0, "after the jump");
 
-  // Enter while the edit box has the focus also accepts the address and
-  // ends the dialog, but the edit box's notification that it has lost the
-  // focus reaches the dialog before it is gone and withdraws the
-  // acceptance: the view stays where it is.
+  // Enter while the edit box has the focus accepts the address too: the
+  // box's notice that it lost the focus, which arrives as the dialog
+  // closes, does not withdraw the acceptance. Address c8 is on line 12.
   if (!realInput_) return;
   dialog = OpenAddressDialog();
   ASSERT_NE(dialog, (HWND)NULL);
@@ -143,7 +142,9 @@ TEST_F(Commands, AddressDialogShowsTheEndAddressAndJumpsToTheTypedAddress) {
       << "the typed text did not reach the edit box: " << ControlText(edit);
   TapKey(VK_RETURN);
   ExpectDialogEnded(dialog, "Enter in the edit box");
-  ExpectUnmoved("Enter in the edit box");
+  ExpectRowsAt(12, "Enter in the edit box");
+  EXPECT_EQ(moves_.back().rows[0].address, "000000c0");
+  ExpectThumbAt(0, "after the jump by Enter");
 }
 
 TEST_F(Commands, AddressAboveTheFileSizeKeepsTheDialogOpenAndCancelMovesNothing) {
