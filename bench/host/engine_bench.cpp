@@ -30,10 +30,14 @@ void SetPaths(const std::string& mainPath, const std::string& comparePath) {
   snprintf(vs.comparePath, sizeof vs.comparePath, "%s", comparePath.c_str());
 }
 
-// Two different files of exactly one full span each.
-void UseFullSpans() {
-  const std::string main = bench::PatternFile("span-main.bin", kSpanMaxBytes);
-  const std::string compare = bench::PatternFile("span-compare.bin", kSpanMaxBytes + 1);
+// Two different files holding one full span from `line`: of exactly one
+// span for line 0, of 1 MiB otherwise.
+void UseFullSpans(int32_t line) {
+  const bool atStart = line == 0;
+  const std::string main = atStart ? bench::PatternFile("span-main.bin", kSpanMaxBytes)
+                                   : bench::PatternFile("mib-main.bin", 1 << 20);
+  const std::string compare = atStart ? bench::PatternFile("span-compare.bin", kSpanMaxBytes + 1)
+                                      : bench::PatternFile("mib-compare.bin", (1 << 20) + 1);
   bench::WarmFile(main);
   bench::WarmFile(compare);
   SetPaths(main, compare);
@@ -46,10 +50,13 @@ void Use200kFile() {
   SetPaths(path, path);
 }
 
+// Arg: the line to load from; 12,345 is an offset (197,520) that lies on
+// no block boundary of the stream's buffer.
 void BM_ReloadSpans(benchmark::State& state) {
-  UseFullSpans();
+  const int32_t line = (int32_t)state.range(0);
+  UseFullSpans(line);
   for (auto _ : state) {
-    ReloadSpans(0);
+    ReloadSpans(line);
     benchmark::ClobberMemory();
   }
   if (vs.spanBytes != kSpanMaxBytes || !host::messageBoxes.empty()) {
@@ -57,29 +64,30 @@ void BM_ReloadSpans(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * 2 * (int64_t)kSpanMaxBytes);
 }
-BENCHMARK(BM_ReloadSpans);
+BENCHMARK(BM_ReloadSpans)->ArgName("line")->Arg(0)->Arg(12345);
 
-int32_t PlainReadInto(const char* path, BYTE* buffer) {
+int32_t PlainReadInto(const char* path, int32_t line, BYTE* buffer) {
   FILE* file = fopen(path, "rb");
   if (file == NULL) return -1;
-  fseek(file, 0, SEEK_SET);
+  fseek(file, (long)line * kLineBytes, SEEK_SET);
   const size_t got = fread(buffer, 1, kSpanMaxBytes, file);
   fclose(file);
   return (int32_t)got;
 }
 
 void BM_PlainRead(benchmark::State& state) {
-  UseFullSpans();
+  const int32_t line = (int32_t)state.range(0);
+  UseFullSpans(line);
   int32_t total = 0;
   for (auto _ : state) {
-    total = PlainReadInto(vs.mainPath, vs.mainBuffer);
-    total += PlainReadInto(vs.comparePath, vs.compareBuffer);
+    total = PlainReadInto(vs.mainPath, line, vs.mainBuffer);
+    total += PlainReadInto(vs.comparePath, line, vs.compareBuffer);
     benchmark::ClobberMemory();
   }
   if (total != 2 * kSpanMaxBytes) state.SkipWithError("the files were not read in full");
   state.SetBytesProcessed(state.iterations() * 2 * (int64_t)kSpanMaxBytes);
 }
-BENCHMARK(BM_PlainRead);
+BENCHMARK(BM_PlainRead)->ArgName("line")->Arg(0)->Arg(12345);
 
 // One frame: 20 rows, 360 text calls. Arg 0 compares the file with itself
 // (no colour changes); arg 1 with a file that differs in every byte (two
