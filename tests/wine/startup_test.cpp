@@ -37,7 +37,9 @@ TEST_F(Startup, OpensTheMainWindowAndEndsWithExitCode0OnClose) {
   // WS_VISIBLE once it is shown.
   const LONG style = GetWindowLongA(main, GWL_STYLE) & ~(WS_VISIBLE | WS_CLIPSIBLINGS);
   EXPECT_EQ(style, (LONG)(WS_OVERLAPPEDWINDOW | WS_VSCROLL));
-  EXPECT_EQ(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  // Created without extended style; the system adds the edge of a
+  // sizable captioned window itself.
+  EXPECT_EQ(GetWindowLongA(main, GWL_EXSTYLE) & ~WS_EX_WINDOWEDGE, 0);
   EXPECT_NE(GetMenu(main), (HMENU)NULL);
   EXPECT_TRUE(IsWindowEnabled(main));
 

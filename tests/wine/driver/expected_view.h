@@ -58,7 +58,8 @@ std::string SizeText(long long fileSize);
 // first byte, unused here) hold only printable ASCII (20-7E), half-width
 // kana (A1-DF) and bytes shown as nothing (00-1F, 7F, 80, A0, FD-FF):
 // those are kept, these become NUL; three blanks follow. Rows with
-// Shift-JIS double-byte characters are spelled out by their tests.
+// Shift-JIS double-byte characters, and the rows after one whose last
+// byte begins a character, are spelled out by their tests.
 std::string PlainRowText(const std::string& sixteenBytes);
 // True when PlainRowText describes the row: no byte in it can begin a
 // double-byte character (81-9F, E0-FC).
