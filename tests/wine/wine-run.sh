@@ -44,12 +44,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-# With no window manager, Wine waits two seconds for the manager's answer
-# every time it hides a window it thinks is managed (a dialog that ends, a
-# message box that closes). Windows that Wine does not hand to a manager
-# look the same and go at once.
-if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-  "$WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# Wine hands its windows to a window manager (its default, "Managed"="Y").
+# With none running, it waits two seconds for the manager each time it
+# hides a window, but the unmanaged mode that avoids the wait loses popup
+# menus opened soon after a dialog has closed. Every prefix is kept in the
+# default mode, whatever an earlier run set.
+if ! grep -q '^"Managed"="Y"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  "$WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
   wineserver -w
 fi
 
