@@ -19,5 +19,5 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 # The viewer takes its path as typed, so hand it a path Wine understands.
 winfile=$(WINEPREFIX="$repo/build/win32/wineprefix" winepath -w "$file" 2>/dev/null || echo "$file")
-WINEPREFIX="$repo/build/win32/wineprefix" WINE_LOADER=wine \
+WINEPREFIX="$repo/build/win32/wineprefix" WINE_LOADER=wine VIEWER_KEEP_DISPLAY=1 \
   exec "$repo/tests/wine/wine-run.sh" "$repo/build/win32/dumpview.exe" "$winfile"
