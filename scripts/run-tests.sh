@@ -14,10 +14,11 @@ jobs=$(nproc)
 bash scripts/install-deps.sh || exit 1
 
 failed=()
+passed=0
 step() {
   local name=$1; shift
   echo "=== $name"
-  if ! "$@"; then failed+=("$name"); fi
+  if "$@"; then passed=$((passed + 1)); else failed+=("$name"); fi
 }
 
 step "host build" bash -c "cmake --preset host >/dev/null && cmake --build --preset host -j $jobs"
@@ -38,8 +39,6 @@ if [ -f build/win32/screenshot.bmp ] && command -v convert >/dev/null; then
   convert build/win32/screenshot.bmp docs/screenshot.png 2>/dev/null || true
 fi
 
-if [ ${#failed[@]} -ne 0 ]; then
-  echo "FAILED: ${failed[*]}"
-  exit 1
-fi
-echo "All test steps passed."
+[ ${#failed[@]} -eq 0 ] || echo "failed steps: ${failed[*]}"
+echo "steps: $passed passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]
