@@ -44,13 +44,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 
-# Wine hands its windows to a window manager (its default, "Managed"="Y").
-# With none running, it waits two seconds for the manager each time it
-# hides a window, but the unmanaged mode that avoids the wait loses popup
-# menus opened soon after a dialog has closed. Every prefix is kept in the
-# default mode, whatever an earlier run set.
-if ! grep -q '^"Managed"="Y"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-  "$WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
+# With no window manager, Wine waits two seconds for the manager's answer
+# every time it hides a window that it handed to one (a dialog that ends,
+# a message box that closes). Windows that Wine keeps to itself look the
+# same and go at once.
+managed=$(awk '/^\[/ { inside = ($1 == "[Software\\\\Wine\\\\X11") && ($2 ~ /^Driver\]/) }
+                inside && /^"Managed"=/ { print }' "$WINEPREFIX/user.reg" 2>/dev/null)
+if [ "$managed" != '"Managed"="N"' ]; then
+  "$WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   wineserver -w
 fi
 

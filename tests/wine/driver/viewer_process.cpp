@@ -180,7 +180,7 @@ FoundWindow WaitForAnyWindow(const ViewerProcess& viewer, DWORD timeoutMs,
 }
 
 bool WaitForWindowGone(HWND window, DWORD timeoutMs) {
-  return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
+  return WaitUntil([&] { return !IsWindow(window); }, timeoutMs);
 }
 
 bool ResizeWindow(HWND window, int width, int height) {

@@ -81,7 +81,11 @@ FoundWindow WaitForWindowOf(const ViewerProcess& viewer, std::vector<WindowKind>
 FoundWindow WaitForAnyWindow(const ViewerProcess& viewer, DWORD timeoutMs = kWindowTimeoutMs,
                              const std::vector<HWND>& ignore = {});
 
-// Waits until `window` is no longer a window, or no longer visible.
+// Waits until `window` has been destroyed. A dialog or message box is
+// hidden as it ends but destroyed only once its modal loop has returned;
+// until then a message posted to the program may still be dispatched
+// inside that loop, and whatever it opens is cut short when the dialog
+// goes. So the next step waits for the destruction, not the hiding.
 bool WaitForWindowGone(HWND window, DWORD timeoutMs = kWindowTimeoutMs);
 
 // Gives a window of the program a new outer size (SetWindowPos, without
