@@ -59,10 +59,9 @@ ExpectedView ViewOfFiles(const std::string& header, long long fileSize,
   return view;
 }
 
-void PaintView(HDC dc, const ExpectedView& view) {
+void PaintRows(HDC dc, const ExpectedView& view) {
   HFONT font = CreateDumpFont();
   HGDIOBJ previous = SelectObject(dc, font);
-  DrawBytes(dc, kSizeTextX, kHeaderY, view.sizeText);
   for (int r = 0; r < kRows; ++r) {
     const ExpectedRow& row = view.rows[r];
     const int y = kFirstRowY + kRowHeight * r;
@@ -73,6 +72,15 @@ void PaintView(HDC dc, const ExpectedView& view) {
     }
     DrawBytes(dc, kCharColumnX, y, row.text);
   }
+  SelectObject(dc, previous);
+  DeleteObject(font);
+}
+
+void PaintView(HDC dc, const ExpectedView& view) {
+  HFONT font = CreateDumpFont();
+  HGDIOBJ previous = SelectObject(dc, font);
+  DrawBytes(dc, kSizeTextX, kHeaderY, view.sizeText);
+  PaintRows(dc, view);
   DrawBytes(dc, kHeaderX, kHeaderY, view.header);
   SelectObject(dc, previous);
   DeleteObject(font);

@@ -77,6 +77,9 @@ ExpectedView ViewOfFiles(const std::string& header, long long fileSize,
 // background.
 void PaintView(HDC dc, const ExpectedView& view);
 
+// Draws only the 20 rows of `view`, as a move does.
+void PaintRows(HDC dc, const ExpectedView& view);
+
 // A picture of the client area (width x height) showing `view`.
 Image PictureOfView(int width, int height, const ExpectedView& view);
 

@@ -40,23 +40,6 @@ ExpectedView ViewAtLine(const std::string& header, long long fileSize, int64_t t
   return view;
 }
 
-void PaintRows(HDC dc, const ExpectedView& view) {
-  HFONT font = CreateDumpFont();
-  HGDIOBJ previous = SelectObject(dc, font);
-  for (int r = 0; r < kRows; ++r) {
-    const ExpectedRow& row = view.rows[r];
-    const int y = kFirstRowY + kRowHeight * r;
-    DrawBytes(dc, 0, y, row.address);
-    for (int i = 0; i < kBytesPerRow; ++i) {
-      DrawBytes(dc, kHexX + kHexCellWidth * i, y, row.hex[i],
-                row.differs[i] ? kDifferenceColour : RGB(0, 0, 0));
-    }
-    DrawBytes(dc, kCharColumnX, y, row.text);
-  }
-  SelectObject(dc, previous);
-  DeleteObject(font);
-}
-
 Image PictureAfterMoves(int width, int height, const ExpectedView& painted,
                         const std::vector<ExpectedView>& moves) {
   Canvas canvas(width, height, GetSysColor(COLOR_WINDOW));

@@ -34,9 +34,6 @@ ByteAt BytesOf(const std::string& bytes);
 ExpectedView ViewAtLine(const std::string& header, long long fileSize, int64_t topLine,
                         const ByteAt& mainFile, const ByteAt& compareFile);
 
-// Draws only the 20 rows of `view`, as a move does.
-void PaintRows(HDC dc, const ExpectedView& view);
-
 // The client area (width x height) after a paint of `painted` and then
 // the moves to `moves`, in order.
 Image PictureAfterMoves(int width, int height, const ExpectedView& painted,
