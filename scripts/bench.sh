@@ -60,7 +60,24 @@ large=$(peak "$data/sparse-2g.bin")
 echo "1 KiB file: $small KiB; 2 GiB sparse file: $large KiB (medians)"
 awk -v s="$small" -v l="$large" 'BEGIN {printf "ratio 2 GiB / 1 KiB: %.3f\n", l / s}'
 
-echo "=== Wine: the real window and the runtime's streams"
+# Wine 8 draws its windows in its "Light" theme by default, and its themed
+# scroll bar takes 6 to 14 ms to redraw (more the taller the bar), where the
+# classic look of the Windows of the program's era takes 0.1 ms. The thumb
+# release must redraw the bar, so the Wine figures are taken in both looks.
+wine_in() {
+  "$repo/tests/wine/wine-run.sh" "$@"
+}
+set_look() {
+  local active=1
+  [ "$1" = classic ] && active=0
+  wine_in reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' \
+    /v ThemeActive /t REG_SZ /d "$active" /f >/dev/null 2>&1
+}
+export WINEPREFIX="$win/wineprefix" WINE_LOADER=wine
 mkdir -p "$win/bench-data"
-WINEPREFIX="$win/wineprefix" WINE_LOADER=wine "$repo/tests/wine/wine-run.sh" \
-  "$win/bench/wine/viewer_bench.exe" --viewer="$win/dumpview.exe" --data="$win/bench-data" $quick
+for look in ${BENCH_WINE_LOOKS:-classic light}; do
+  echo "=== Wine ($look look): the real window and the runtime's streams"
+  set_look "$look"
+  wine_in "$win/bench/wine/viewer_bench.exe" --viewer="$win/dumpview.exe" --data="$win/bench-data" $quick
+done
+set_look light
