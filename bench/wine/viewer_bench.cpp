@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
   bench::QuitViewer(&viewer);
 
   if (!bench::StartViewer(options.viewer, files.sparse2g, files.sparse2g, &viewer)) return 1;
-  MeasureFarSteps(viewer, 75 * scale, 3 * scale, &results);
+  MeasureFarSteps(viewer, 75 * scale, 25 * scale, &results);
   const bool aliveAfterFar = IsWindow(viewer.mainWindow) != FALSE;
   bench::QuitViewer(&viewer);
 
