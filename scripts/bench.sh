@@ -59,6 +59,13 @@ small=$(peak "$data/file-1k.bin")
 large=$(peak "$data/sparse-2g.bin")
 echo "1 KiB file: $small KiB; 2 GiB sparse file: $large KiB (medians)"
 awk -v s="$small" -v l="$large" 'BEGIN {printf "ratio 2 GiB / 1 KiB: %.3f\n", l / s}'
+# A file that fills whole spans touches every page of the span buffers that
+# any larger file can: beside it, the 2 GiB file shows that nothing grows
+# with the file's size past one span.
+[ -f "$data/file-1m.bin" ] || head -c 1048576 /dev/urandom > "$data/file-1m.bin"
+span=$(peak "$data/file-1m.bin")
+echo "1 MiB file: $span KiB (median)"
+awk -v s="$span" -v l="$large" 'BEGIN {printf "ratio 2 GiB / 1 MiB: %.3f\n", l / s}'
 
 # Wine 8 draws its windows in its "Light" theme by default, and its themed
 # scroll bar takes 6 to 14 ms to redraw (more the taller the bar), where the
