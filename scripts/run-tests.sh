@@ -31,12 +31,13 @@ export VIEWER_SCREENSHOT="$repo/build/win32/screenshot.bmp"
 step "wine tests (32-bit)" ctest --preset win32
 unset VIEWER_SCREENSHOT
 step "wine tests (64-bit)" ctest --preset win64
-if [ -x tests/fuzz/run-fuzzers.sh ]; then
-  step "fuzzing" tests/fuzz/run-fuzzers.sh
-fi
+step "fuzzing" tests/fuzz/run-fuzzers.sh
 
-if [ -f build/win32/screenshot.bmp ] && command -v convert >/dev/null; then
-  convert build/win32/screenshot.bmp docs/screenshot.png 2>/dev/null || true
+# The README's screenshot, as the row tests captured it. Written without
+# time stamps, so that an unchanged picture leaves the file unchanged.
+if [ -f build/win32/screenshot.bmp ]; then
+  convert build/win32/screenshot.bmp -strip -define png:exclude-chunks=date,time \
+    docs/screenshot.png 2>/dev/null || true
 fi
 
 [ ${#failed[@]} -eq 0 ] || echo "failed steps: ${failed[*]}"
