@@ -17,7 +17,7 @@ enum {
 };
 
 struct ViewerState {
-  char mainPath[kTextBytes];     // first word of the command line
+  char mainPath[kTextBytes];     // main file as the command line names it
   char headerText[kTextBytes];   // the command-line text, drawn as the header
   char comparePath[kTextBytes];  // as typed into the comparison prompt
 

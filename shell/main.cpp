@@ -1,21 +1,13 @@
 // The program's entry: start-up and the message loop.
 #include <windows.h>
 
-#include <stdio.h>
-
+#include "../engine/command_line.h"
 #include "../engine/dump_renderer.h"
 #include "../engine/spans.h"
 #include "../engine/viewer_state.h"
 #include "../resources/resource.h"
 #include "compare_prompt.h"
 #include "main_window.h"
-
-// The command line arrives without the program's name. Its first word names
-// the main file; the whole text is the header line. Both are cut to fit.
-static void TakeCommandLine(const char* commandLine) {
-  sscanf(commandLine, "%255s", viewerState.mainPath);
-  snprintf(viewerState.headerText, sizeof viewerState.headerText, "%s", commandLine);
-}
 
 static int RunMessageLoop(void) {
   MSG message;

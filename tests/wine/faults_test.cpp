@@ -369,9 +369,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultsHugeFile,
                          });
 
 // ---------------------------------------------------------------------------
-// Command lines: long ones are cut to 255 bytes for the header and the
-// first word to 255 bytes for the path; quotes follow the path rule (the
-// first and the last byte dropped).
+// Command lines: long ones are cut to 255 bytes for the header, and the
+// path (the first word, or a quoted name up to its closing quote) to 255
+// bytes; a path that begins with a quote names the file without its first
+// and its last byte.
 
 struct CommandLineCase {
   const char* name;
@@ -382,6 +383,9 @@ struct CommandLineCase {
 // 125 times ".\" and then a.bin: a path of exactly 255 bytes that names
 // a.bin, so that a path cut one byte shorter or longer names nothing.
 const std::string kPath255 = Repeated(".\\", 250) + "a.bin";
+// A quoted name of 259 bytes with a blank: the path is its first 255,
+// "\"", 123 times ".\" and "my file.", so the name is "my file".
+const std::string kQuoted259 = "\"" + Repeated(".\\", 246) + "my file.bin\"";
 
 void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
@@ -390,9 +394,10 @@ class FaultsCommandLine : public RobustnessTest,
 
 TEST_P(FaultsCommandLine, IsCutOrReadByThePathRuleWithoutHarm) {
   const CommandLineCase& c = GetParam();
-  const std::string files[] = {"a.bin", "a.bi", "m"};
-  std::string contents[3];
-  for (int i = 0; i < 3; ++i) {
+  const std::string files[] = {"a.bin", "a.bi", "m", "my file.bin", "my file"};
+  const int fileCount = 5;
+  std::string contents[fileCount];
+  for (int i = 0; i < fileCount; ++i) {
     contents[i] = NumberedLines(20 + 10 * i);
     contents[i][0] = (char)('A' + i);
     Write(files[i], contents[i]);
@@ -403,7 +408,7 @@ TEST_P(FaultsCommandLine, IsCutOrReadByThePathRuleWithoutHarm) {
   ASSERT_TRUE(AnswerComparePrompt(prompt, "a.bin"));
   FileImage mainFile = Unopenable();
   std::string sizeText = kNoSize;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < fileCount; ++i) {
     if (c.shownFile != files[i]) continue;
     mainFile = FileOf(contents[i]);
     sizeText = SizeText((long long)contents[i].size());
@@ -431,9 +436,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     kPath255 + " " + Repeated("more words ", 44), "a.bin"},
                     CommandLineCase{"LoneDoubleQuote", "\"", ""},
                     CommandLineCase{"QuoteNotClosed", "\"a.bin", "a.bi"},
-                    // The first word is "my: without its first and last
-                    // byte, the name m.
-                    CommandLineCase{"QuotedPathWithBlank", "\"my file.bin\"", "m"},
+                    CommandLineCase{"QuotedPathWithBlank", "\"my file.bin\"", "my file.bin"},
+                    CommandLineCase{"QuotedPathWithBlankThenWords",
+                                    "\"my file.bin\" more \"words\"", "my file.bin"},
+                    // Without a closing quote, the first word: "my, which
+                    // without its first and last byte names m.
+                    CommandLineCase{"QuoteNotClosedWithBlank", "\"my file.bin", "m"},
+                    CommandLineCase{"QuotedPath259", kQuoted259, "my file"},
                     CommandLineCase{"TabEndsTheWord", "a.bin\tand more", "a.bin"}),
     [](const testing::TestParamInfo<CommandLineCase>& info) {
       return std::string(info.param.name);

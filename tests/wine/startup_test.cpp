@@ -3,6 +3,7 @@
 // header, and the main window's first picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "driver/viewer_test.h"
@@ -105,7 +106,6 @@ TEST_P(StartupMissingFile, IsReportedWithoutOwnerAndTheWindowOpens) {
   const MissingCase& c = GetParam();
   Write("a.bin", kMainBytes);
   Write("b.bin", kOtherBytes);
-  Write("a b.bin", kMainBytes);  // what a quoted name with a blank would mean
 
   Launch(c.commandLine);
   HWND prompt = Expect(WindowKind::kComparePrompt);
@@ -140,14 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"PromptAcceptedEmpty", "a.bin", false, "", false, true, "56 Hex 38",
                     kMainBytes, ""},
         MissingCase{"EmptyCommandLine", "", false, "b.bin", true, false, "-1 Hex ffffffff", "",
-                    kOtherBytes},
-        // The first word is "\"a": without its quote and its last byte the
-        // name is empty, so neither the size nor the file is found.
-        MissingCase{"QuotedNameWithBlank", "\"a b.bin\"", false, "b.bin", true, false,
-                    "-1 Hex ffffffff", "", kOtherBytes}),
+                    kOtherBytes}),
     [](const testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
-// The command line names the main file with its first word and is drawn
+// The command line names the main file with its first word, or with the
+// whole quoted name when it begins with one, blanks and all, and is drawn
 // whole as the header; the size text shows the main file's last offset.
 struct CommandLineCase {
   const char* name;
@@ -188,11 +185,44 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"AMillionBytes", "big.bin", 1000000, "sparse from here on",
                         "big.bin", "999999 Hex f423f"},
         CommandLineCase{"QuotedName", "a.bin", 57, kMainBytes, "\"a.bin\"", "56 Hex 38"},
+        CommandLineCase{"QuotedNameWithBlank", "a b.bin", 57, kMainBytes, "\"a b.bin\"",
+                        "56 Hex 38"},
+        CommandLineCase{"QuotedNameWithBlanksThenWords", "my rom 2.bin", 300,
+                        "quoted, with blanks", "\"my rom 2.bin\" and \"more\" words",
+                        "299 Hex 12b"},
         CommandLineCase{"SecondWordIgnored", "a.bin", 57, kMainBytes, "a.bin and more words",
                         "56 Hex 38"}),
     [](const testing::TestParamInfo<CommandLineCase>& info) {
       return std::string(info.param.name);
     });
+
+// A file in a folder whose name holds a blank, opened as the file manager
+// opens it: the program's path and the file's full path each quoted, and
+// the working folder elsewhere. The folder lies at the root of drive C:,
+// so that the header stays short enough to leave the size text in view.
+TEST_F(Startup, OpensAFileInAFolderWithBlanksAsTheFileManagerNamesIt) {
+  char folderName[64];
+  snprintf(folderName, sizeof folderName, "C:\\My Files %lu", GetCurrentProcessId());
+  const std::string folder = folderName;
+  RemoveWorkFolder(folder);  // left over from a run that was cut short
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL)) << folder;
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() { RemoveWorkFolder(folder); }
+  } cleanup{folder};
+  ASSERT_TRUE(WriteFileBytes(folder, "rom.bin", kMainBytes));
+  ASSERT_TRUE(WriteFileBytes(folder, "rom 2.bin", kOtherBytes));
+
+  const std::string commandLine = "\"" + PathIn(folder, "rom.bin") + "\"";
+  ASSERT_LE(commandLine.size(), 36u) << "the header would hide the size text";
+  HWND main = StartWithComparison(commandLine, PathIn(folder, "rom 2.bin"));
+  ASSERT_NE(main, (HWND)NULL);
+
+  ExpectedView view = ViewOfFiles(commandLine, kMainBytes.size(), kMainBytes, kOtherBytes);
+  view.sizeText = "56 Hex 38";
+  ExpectClientShows(main, view);
+  ExpectClosesWithExitCode0(main);
+}
 
 // A command line of 300 bytes: the header holds its first 255. The window
 // is made wide enough to show 255 characters whole from x = 40, so that a
