@@ -50,6 +50,7 @@ struct Options {
   std::string dataDir = ".";
   bool quick = false;
   bool reloadsOnly = false;
+  bool memoryOnly = false;
 };
 
 struct Files {
@@ -67,6 +68,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->quick = true;
     } else if (strcmp(arg, "--reloads-only") == 0) {
       options->reloadsOnly = true;
+    } else if (strcmp(arg, "--memory-only") == 0) {
+      options->memoryOnly = true;
     } else {
       return false;
     }
@@ -270,6 +273,20 @@ bool MeasurePeak(const Options& options, const std::string& file, SIZE_T* peak) 
   return true;
 }
 
+// One line per file, the file on the left and its peak on the right, so
+// that the file's own size is never read as a peak.
+void PrintPeaks(bool measured, const Results& r) {
+  printf("\nPeak working set of dumpview.exe (GetProcessMemoryInfo), KiB\n");
+  if (!measured) {
+    printf("  could not be measured\n");
+    return;
+  }
+  printf("  %-34s %8lu\n", "with the 1 KiB file", (unsigned long)(r.peakSmall / 1024));
+  printf("  %-34s %8lu\n", "with the 2 GiB sparse file", (unsigned long)(r.peakLarge / 1024));
+  printf("  %-34s %8.3f\n", "ratio 2 GiB / 1 KiB", (double)r.peakLarge / (double)r.peakSmall);
+  fflush(stdout);
+}
+
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 void PrintTargets(const Results& r) {
@@ -298,7 +315,9 @@ void PrintTargets(const Results& r) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
-    fprintf(stderr, "usage: viewer_bench --viewer=PATH/dumpview.exe [--data=DIR] [--quick] [--reloads-only]\n");
+    fprintf(stderr,
+            "usage: viewer_bench --viewer=PATH/dumpview.exe [--data=DIR] [--quick] "
+            "[--reloads-only | --memory-only]\n");
     return 2;
   }
   InitByteClasses();
@@ -316,6 +335,12 @@ int main(int argc, char** argv) {
   const int scale = options.quick ? 1 : 4;
   printf("viewer_bench: GetACP() = %u; viewer %s\n", GetACP(), options.viewer.c_str());
   Results results;
+  if (options.memoryOnly) {
+    const bool small = MeasurePeak(options, files.small1k, &results.peakSmall);
+    const bool large = MeasurePeak(options, files.sparse2g, &results.peakLarge);
+    PrintPeaks(small && large, results);
+    return small && large ? 0 : 1;
+  }
   MeasureReloads(files, 100 * scale, &results);
   if (options.reloadsOnly) return 0;
 
@@ -359,14 +384,7 @@ int main(int argc, char** argv) {
   for (const auto& step : results.steps) PrintRow(step.first, step.second);
   if (!aliveAfterKeys || !aliveAfterFar) PrintNote("note: the viewer's window went away mid-run");
 
-  printf("\nPeak working set of dumpview.exe (GetProcessMemoryInfo)\n");
-  if (small && large) {
-    printf("  1 KiB file: %lu KiB; 2 GiB sparse file: %lu KiB; ratio %.3f\n",
-           (unsigned long)(results.peakSmall / 1024), (unsigned long)(results.peakLarge / 1024),
-           (double)results.peakLarge / (double)results.peakSmall);
-  } else {
-    printf("  could not be measured\n");
-  }
+  PrintPeaks(small && large, results);
   PrintTargets(results);
   return 0;
 }
