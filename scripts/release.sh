@@ -72,12 +72,11 @@ build_flavour() {
   local query=$dir/.cmake/api/v1/query/client-dumpview-release
   mkdir -p "$query"
   : >"$query/codemodel-v2"
-  # No test programs (GoogleTest is left out); stripped at the link; the
-  # source folder's path is kept out of the objects.
+  # Stripped at the link; the source folder's path is kept out of the
+  # objects. Only the programs of the archive are built.
   cmake -S "$repo" -B "$dir" \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$triple.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DGOOGLETEST_SOURCE_DIR= \
     -DCMAKE_EXE_LINKER_FLAGS=-s \
     -DCMAKE_C_FLAGS="-ffile-prefix-map=$repo/=" \
     -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$repo/=" >/dev/null ||
