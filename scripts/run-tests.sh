@@ -2,6 +2,7 @@
 # Installs what is missing, builds everything and runs every test:
 #   - the engine's unit tests on the host, under AddressSanitizer and UBSan;
 #   - the real 32-bit and 64-bit programs under Wine (Xvfb, code page 932);
+#   - the release archives: built twice, the same bytes, unpacked and run;
 #   - each fuzz target for a bounded time.
 # Works as root with no display. Exits non-zero when anything fails.
 #
@@ -31,6 +32,7 @@ export VIEWER_SCREENSHOT="$repo/build/win32/screenshot.bmp"
 step "wine tests (32-bit)" ctest --preset win32
 unset VIEWER_SCREENSHOT
 step "wine tests (64-bit)" ctest --preset win64
+step "release archives" env JOBS="$jobs" tests/release/release-test.sh
 step "fuzzing" tests/fuzz/run-fuzzers.sh
 
 # The README's screenshot, as the row tests captured it. Written without
