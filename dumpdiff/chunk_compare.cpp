@@ -1,0 +1,73 @@
+#include "chunk_compare.h"
+
+#include <cstring>
+
+namespace dumpdiff {
+namespace {
+
+// 64 bytes: eight words, which compilers turn into a few vector operations.
+constexpr std::size_t kBlock = 64;
+
+inline bool BlocksEqual(const unsigned char* first, const unsigned char* second) {
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < kBlock; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, first + i, 8);
+    std::memcpy(&y, second + i, 8);
+    any |= x ^ y;
+  }
+  return any == 0;
+}
+
+inline void AddByte(std::vector<Run>& runs, std::uint64_t offset) {
+  if (!runs.empty() && runs.back().only_in == 0 && runs.back().last + 1 == offset) {
+    runs.back().last = offset;
+    ++runs.back().count;
+  } else {
+    runs.push_back(Run{offset, offset, 1, 0});
+  }
+}
+
+inline void FindRunsBytewise(const unsigned char* first, const unsigned char* second,
+                             std::size_t length, std::uint64_t base, std::vector<Run>& runs) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (first[i] != second[i]) AddByte(runs, base + i);
+  }
+}
+
+}  // namespace
+
+void FindRuns(const unsigned char* first, const unsigned char* second, std::size_t length,
+              std::uint64_t base, std::vector<Run>& runs) {
+  std::size_t i = 0;
+  for (; i + kBlock <= length; i += kBlock) {
+    if (BlocksEqual(first + i, second + i)) continue;
+    FindRunsBytewise(first + i, second + i, kBlock, base + i, runs);
+  }
+  FindRunsBytewise(first + i, second + i, length - i, base + i, runs);
+}
+
+void MakeRows(const unsigned char* first, const unsigned char* second, std::size_t length,
+              std::uint64_t base, const std::vector<Run>& runs, std::vector<Row>& rows) {
+  const std::uint64_t end = base + length;
+  for (const Run& run : runs) {
+    std::uint64_t line = run.first & ~std::uint64_t{15};
+    if (!rows.empty() && rows.back().offset == line) line += 16;
+    for (; line <= run.last; line += 16) {
+      Row row;
+      row.offset = line;
+      for (unsigned cell = 0; cell < 16; ++cell) {
+        const std::uint64_t at = line + cell;
+        if (at < base || at >= end) continue;
+        const std::size_t index = static_cast<std::size_t>(at - base);
+        row.first[cell] = first[index];
+        row.second[cell] = second[index];
+        row.present |= static_cast<std::uint16_t>(1u << cell);
+        if (first[index] != second[index]) row.differs |= static_cast<std::uint16_t>(1u << cell);
+      }
+      rows.push_back(row);
+    }
+  }
+}
+
+}  // namespace dumpdiff
