@@ -33,19 +33,26 @@ inline bool LanesEqual(const unsigned char* first, const unsigned char* second, 
   return (any[0] | any[1]) == 0;
 }
 
-inline void AddByte(std::vector<Run>& runs, std::uint64_t offset) {
+// Adds the differing bytes offset..offset + length - 1, continuing the last
+// run when it ends just before them.
+inline void AddStretch(std::vector<Run>& runs, std::uint64_t offset, std::uint64_t length) {
   if (!runs.empty() && runs.back().only_in == 0 && runs.back().last + 1 == offset) {
-    runs.back().last = offset;
-    ++runs.back().count;
+    runs.back().last += length;
+    runs.back().count += length;
   } else {
-    runs.push_back(Run{offset, offset, 1, 0});
+    runs.push_back(Run{offset, offset + length - 1, length, 0});
   }
 }
 
 inline void FindRunsBytewise(const unsigned char* first, const unsigned char* second,
                              std::size_t length, std::uint64_t base, std::vector<Run>& runs) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (first[i] != second[i]) AddByte(runs, base + i);
+  std::size_t i = 0;
+  for (;;) {
+    while (i < length && first[i] == second[i]) ++i;
+    if (i == length) return;
+    const std::size_t from = i;
+    while (i < length && first[i] != second[i]) ++i;
+    AddStretch(runs, base + from, i - from);
   }
 }
 
