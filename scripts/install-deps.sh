@@ -20,6 +20,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-ipafont-gothic
   file jq
+  python3 util-linux
 )
 
 missing=()
