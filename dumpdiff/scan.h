@@ -1,0 +1,74 @@
+// The comparison: two byte sources in, ordered runs of differing bytes out.
+// The sources are split into chunks that several threads compare at once;
+// the runs are joined across chunk edges and handed over in file order, so
+// that the result is the same for every thread count and chunk size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "byte_source.h"
+#include "fault.h"
+
+namespace dumpdiff {
+
+constexpr std::size_t kDefaultChunkSize = 64 * 1024;
+
+// Bytes first..last (both included) differ; `count` of them do, which is
+// last - first + 1 unless runs were merged. A tail run covers the bytes that
+// only the longer source has.
+struct Run {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::uint64_t count = 0;
+  int only_in = 0;  // 0: a difference; 1 or 2: bytes only in that source
+};
+
+// A 16-byte line of the common length that holds at least one difference.
+// Bit i of `present` says that cell i lies inside the common length; bit i
+// of `differs` that its bytes differ.
+struct Row {
+  std::uint64_t offset = 0;  // a multiple of 16
+  unsigned char first[16] = {};
+  unsigned char second[16] = {};
+  std::uint16_t present = 0;
+  std::uint16_t differs = 0;
+};
+
+struct ScanOptions {
+  std::size_t chunk_size = kDefaultChunkSize;  // at least 1
+  unsigned threads = 1;                        // at least 1
+  std::uint64_t merge_gap = 0;  // join runs at most this many equal bytes apart
+  std::uint64_t max_runs = 0;   // stop after this many runs (tail included); 0: all
+  bool stop_at_first_difference = false;  // only whether the sources differ
+  bool want_rows = false;
+};
+
+// Receives the results on the thread that called Scan, in file order.
+class ScanSink {
+ public:
+  virtual ~ScanSink() = default;
+  virtual void OnRun(const Run&) {}
+  virtual void OnRow(const Row&) {}
+  // Bytes of the common length compared so far, every few chunks; the
+  // caller may draw progress from it.
+  virtual void OnProgress(std::uint64_t) {}
+};
+
+struct ScanSummary {
+  std::uint64_t runs = 0;             // runs handed over, the tail included
+  std::uint64_t differing_bytes = 0;  // in the common length, in runs handed over
+  std::uint64_t compared_bytes = 0;   // the common length, as far as it was compared
+  std::optional<std::uint64_t> first_size;   // known once the sources were read to their ends
+  std::optional<std::uint64_t> second_size;
+  bool differ = false;   // a difference or a tail was found
+  bool stopped = false;  // ended early by max_runs or stop_at_first_difference
+};
+
+// Compares the two sources. A fault of either source ends the scan; then no
+// summary comes back, whatever had been handed over before.
+Outcome<ScanSummary> Scan(ByteSource& first, ByteSource& second, const ScanOptions& options,
+                          ScanSink& sink);
+
+}  // namespace dumpdiff
