@@ -19,7 +19,7 @@ packages=(
   wine wine64 wine32:i386
   xvfb xauth x11-utils imagemagick
   locales fonts-ipafont-gothic
-  file jq
+  file jq python3
 )
 
 missing=()

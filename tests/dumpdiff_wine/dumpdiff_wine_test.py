@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""dumpdiff.exe under Wine, run from the Linux side as a user's shell runs it.
+
+What differs on Windows: names outside the ANSI code page (932 here) that
+come in through the wide command line and go out as UTF-8 on a pipe, "\\r\\n"
+line ends, standard input as a stream, Windows' own faults (a file that
+another process holds without sharing), reads at offsets from several
+threads, and files that others may open, rename and delete while dumpdiff
+compares them. Every expectation comes from a plain byte loop over the
+fixtures (wine_console.run_lines) or from the documented layout.
+"""
+import os
+import random
+import re
+import subprocess
+import threading
+import unittest
+
+import wine_console as wc
+from wine_console import crlf_lines, dumpdiff, run_lines, stderr_lines
+
+UNICODE_NAME = "比較_비교.bin"  # Japanese and Korean letters: outside code page 932
+MISSING_NAME = "無い_없음.bin"
+FOLDER_NAME = "フォルダ_폴더"
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name).encode("utf-8"), "wb") as f:
+        f.write(data)
+
+
+def changed(data, positions):
+    out = bytearray(data)
+    for p in positions:
+        out[p] ^= 0x5A
+    return bytes(out)
+
+
+def setUpModule():
+    wc.prepare_prefix()
+
+
+def tearDownModule():
+    wc.end_prefix()
+
+
+class CommandLine(unittest.TestCase):
+    """Runs, tails, exit codes and messages, names in and out."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = wc.fresh_folder("command_line")
+        rng = random.Random(10)
+        base = bytes(rng.randrange(256) for _ in range(4099))
+        cls.files = {
+            "base.bin": base,
+            "same.bin": base,
+            "changed.bin": changed(base, [0, 1, 2, 3, 1000, 2047, 2048, 4098]),
+            "longer.bin": base + b"\x00" * 16,
+            UNICODE_NAME: changed(base, [7, 4000]) + b"tail!",
+        }
+        for name, data in cls.files.items():
+            write(cls.dir, name, data)
+        os.mkdir(os.path.join(cls.dir, FOLDER_NAME).encode("utf-8"))
+
+    def expected(self, first, second, first_data=None, second_data=None):
+        a = self.files[first] if first_data is None else first_data
+        b = self.files[second] if second_data is None else second_data
+        return run_lines(a, b, first, second), a, b
+
+    def check_summary(self, err, a, b, name_a, name_b):
+        lines = stderr_lines(err)
+        self.assertEqual(len(lines), 1, lines)
+        common = min(len(a), len(b))
+        if a == b:
+            self.assertEqual(lines[0], "dumpdiff: identical, %d bytes compared" % common)
+            return
+        self.assertTrue(lines[0].startswith("dumpdiff: "), lines)
+        self.assertIn("%d bytes compared" % common, lines[0])
+        if len(a) != len(b):
+            longer = name_a if len(a) > len(b) else name_b
+            self.assertTrue(lines[0].endswith("; %s is longer by %d bytes" % (longer, abs(len(a) - len(b)))),
+                            lines)
+
+    def test_comparisons(self):
+        # (first, second, what standard input holds when a name is "-")
+        cases = [
+            ("base.bin", "same.bin", None),
+            ("base.bin", "changed.bin", None),
+            ("base.bin", "longer.bin", None),
+            ("longer.bin", "base.bin", None),
+            ("base.bin", UNICODE_NAME, None),
+            (UNICODE_NAME, "base.bin", None),
+            ("base.bin", "-", "changed.bin"),
+            ("-", "base.bin", UNICODE_NAME),
+            ("base.bin", "-", "same.bin"),
+        ]
+        for first, second, piped in cases:
+            with self.subTest(first=first, second=second, piped=piped):
+                stdin = self.files[piped] if piped else None
+                lines, a, b = self.expected(first, second,
+                                            stdin if first == "-" else None,
+                                            stdin if second == "-" else None)
+                code, out, err = dumpdiff([first, second], self.dir, stdin)
+                self.assertEqual(code, 0 if a == b else 1, err)
+                self.assertEqual(crlf_lines(out), lines)
+                self.check_summary(err, a, b, first, second)
+
+    def test_troubles(self):
+        # (arguments, the one line on standard error)
+        cases = [
+            (["base.bin", MISSING_NAME], "dumpdiff: %s: no such file" % MISSING_NAME),
+            ([MISSING_NAME, UNICODE_NAME], "dumpdiff: %s: no such file" % MISSING_NAME),
+            ([FOLDER_NAME, "base.bin"], "dumpdiff: %s: is a directory" % FOLDER_NAME),
+            (["base.bin", FOLDER_NAME], "dumpdiff: %s: is a directory" % FOLDER_NAME),
+            (["base.bin", FOLDER_NAME + "\\" + MISSING_NAME],
+             "dumpdiff: %s\\%s: no such file" % (FOLDER_NAME, MISSING_NAME)),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                code, out, err = dumpdiff(args, self.dir)
+                self.assertEqual(code, 2)
+                self.assertEqual(out, b"")
+                self.assertEqual(stderr_lines(err), [message])
+
+    def test_threads_and_chunks_read_at_offsets(self):
+        # A larger random pair, read by positional reads from several threads:
+        # the same lines for every thread count and chunk size.
+        rng = random.Random(4096)
+        size = (1 << 20) + 123
+        a = rng.randbytes(size)
+        positions = set(rng.sample(range(size), 150))
+        for edge in (4096, 65536, 1 << 19, 1 << 20):  # runs across chunk edges
+            positions.update(range(edge - 3, edge + 2))
+        b = changed(a, sorted(positions)) + rng.randbytes(77)
+        write(self.dir, "big_a.bin", a)
+        write(self.dir, "big_b.bin", b)
+        lines = run_lines(a, b, "big_a.bin", "big_b.bin")
+        for options in ([], ["--threads", "1"], ["--threads", "4", "--chunk-size", "4096"],
+                        ["--threads=3", "--chunk-size=1000"]):
+            with self.subTest(options=options):
+                code, out, err = dumpdiff(options + ["big_a.bin", "big_b.bin"], self.dir)
+                self.assertEqual(code, 1, err)
+                self.assertEqual(crlf_lines(out), lines)
+
+
+class Rows(unittest.TestCase):
+    """--rows in the viewer's layout: marks on a pipe, green cells with colour."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = wc.fresh_folder("rows")
+        cls.a = bytes(range(40))
+        cls.b = changed(cls.a, [0x13, 0x14, 0x1F, 0x25]) + b"abc"
+        write(cls.dir, "rows_a.bin", cls.a)
+        write(cls.dir, UNICODE_NAME, cls.b)
+
+    def rows(self):
+        """(offset, first cells, second cells, differing indexes) per row with a difference."""
+        common = min(len(self.a), len(self.b))
+        out = []
+        for offset in range(0, common, 16):
+            n = min(16, common - offset)
+            differs = [i for i in range(n) if self.a[offset + i] != self.b[offset + i]]
+            if differs:
+                out.append((offset, ["%02x" % c for c in self.a[offset:offset + n]],
+                            ["%02x" % c for c in self.b[offset:offset + n]], differs))
+        return out
+
+    def plain_lines(self):
+        lines = []
+        for offset, first, second, differs in self.rows():
+            lines.append("%08x  %s" % (offset, " ".join(first)))
+            lines.append("          %s" % " ".join(second))
+            marks = [" "] * (10 + 3 * 16)
+            for i in differs:
+                marks[10 + 3 * i:12 + 3 * i] = "^^"
+            lines.append("".join(marks).rstrip())
+        return lines
+
+    def tail_line(self):
+        return "%08x-%08x %d only in %s" % (len(self.a), len(self.b) - 1, len(self.b) - len(self.a),
+                                            UNICODE_NAME)
+
+    def test_rows_on_a_pipe_are_marked(self):
+        for options in (["--rows"], ["--rows", "--color=never"], ["--rows", "--color=auto"]):
+            with self.subTest(options=options):
+                code, out, err = dumpdiff(options + ["rows_a.bin", UNICODE_NAME], self.dir)
+                self.assertEqual(code, 1, err)
+                self.assertNotIn(b"\x1b", out)
+                lines = crlf_lines(out)
+                self.assertEqual([l.rstrip() for l in lines], self.plain_lines() + [self.tail_line()])
+
+    def test_rows_with_colour_are_green(self):
+        code, out, err = dumpdiff(["--rows", "--color=always", "rows_a.bin", UNICODE_NAME], self.dir)
+        self.assertEqual(code, 1, err)
+        lines = crlf_lines(out)
+        rows = self.rows()
+        self.assertEqual(len(lines), 2 * len(rows) + 1, lines)  # no marks lines
+        self.assertEqual(lines[-1], self.tail_line())
+        for k, (offset, first, second, differs) in enumerate(rows):
+            for line, cells, lead in ((lines[2 * k], first, "%08x  " % offset),
+                                      (lines[2 * k + 1], second, " " * 10)):
+                with self.subTest(line=line):
+                    self.assertTrue(line.startswith(lead), line)
+                    self.assertEqual(green_cells(line[len(lead):]), (cells, differs))
+
+
+def green_cells(text):
+    """The hex cells of a coloured row and the indexes of those drawn in green."""
+    cells, greens, green = [], [], False
+    for token in re.findall(r"\x1b\[[0-9;]*m|[0-9a-f]{2}|.", text):
+        if token.startswith("\x1b"):
+            green = token == "\x1b[32m"
+            if token not in ("\x1b[32m", "\x1b[0m", "\x1b[m"):
+                raise AssertionError("unexpected escape %r in %r" % (token, text))
+        elif re.fullmatch(r"[0-9a-f]{2}", token):
+            if green:
+                greens.append(len(cells))
+            cells.append(token)
+        elif token != " ":
+            raise AssertionError("unexpected %r in %r" % (token, text))
+    return cells, greens
+
+
+class Sharing(unittest.TestCase):
+    """Other Windows processes and dumpdiff's hold on the files."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = wc.fresh_folder("sharing")
+
+    def hold(self, name, sharing):
+        holder = wc.start(wc.HOLDER, ["hold", name, sharing], self.dir, stdin=subprocess.PIPE)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        return holder
+
+    def release(self, holder):
+        holder.stdin.close()
+        self.assertEqual(holder.wait(timeout=wc.RUN_BOUND), 0)
+        holder.stdout.close()
+        holder.stderr.close()
+
+    def test_a_file_held_without_sharing_cannot_be_opened(self):
+        held = "握る_잡기.bin"
+        write(self.dir, held, b"held bytes")
+        write(self.dir, "other.bin", b"held bytes")
+        holder = self.hold(held, "none")
+        try:
+            for args in ([held, "other.bin"], ["other.bin", held]):
+                with self.subTest(args=args):
+                    code, out, err = dumpdiff(args, self.dir)
+                    self.assertEqual(code, 2)
+                    self.assertEqual(out, b"")
+                    lines = stderr_lines(err)
+                    self.assertEqual(len(lines), 1, lines)
+                    # The reason is Windows' own words (in Japanese here), as
+                    # UTF-8: nothing lost to the ANSI code page on the way.
+                    self.assertRegex(lines[0], "^dumpdiff: %s: [^?]+$" % re.escape(held))
+                    self.assertNotIn("no such file", lines[0])
+        finally:
+            self.release(holder)
+        # Once let go, the same pair compares.
+        code, out, err = dumpdiff([held, "other.bin"], self.dir)
+        self.assertEqual((code, out), (0, b""), err)
+
+    def test_the_harness_sees_a_reader_that_does_not_share(self):
+        # The check below can fail under Wine: a reader that shares only
+        # reading keeps the file from being opened for writing and renamed.
+        write(self.dir, "reader.bin", b"x" * 100)
+        holder = self.hold("reader.bin", "read")
+        try:
+            code, out, _ = wc.run(wc.HOLDER, ["take", "reader.bin", "reader_renamed.bin"], self.dir)
+            self.assertEqual(code, 1, out)
+            self.assertTrue(os.path.exists(os.path.join(self.dir, "reader.bin")))
+        finally:
+            self.release(holder)
+
+    def test_others_can_write_rename_and_delete_a_file_being_compared(self):
+        # The second file is standard input, fed in two parts: after the first
+        # part is taken in, dumpdiff is in the middle of the comparison with the
+        # first file open.
+        rng = random.Random(77)
+        size = 3 << 20
+        a = rng.randbytes(size)
+        b = changed(a, [5, 1 << 20, size - 1])
+        taken = "取る_가져가기.bin"
+        write(self.dir, taken, a)
+        path = os.path.join(self.dir, taken).encode("utf-8")
+        renamed = os.path.join(self.dir, "renamed.bin").encode("utf-8")
+        proc = wc.start(wc.DUMPDIFF, [taken, "-"], self.dir, stdin=subprocess.PIPE)
+        try:
+            half = 2 << 20  # far more than a pipe holds: it returns once dumpdiff has read most of it
+            feeder = threading.Thread(target=proc.stdin.write, args=(b[:half],))
+            feeder.start()
+            feeder.join(wc.START_BOUND)
+            self.assertFalse(feeder.is_alive(), "dumpdiff did not read its standard input")
+            self.assertIsNone(proc.poll(), "dumpdiff ended before its input did")
+
+            code, out, _ = wc.run(wc.HOLDER, ["take", taken, "renamed.bin"], self.dir)
+            self.assertEqual((code, out.strip()), (0, b"done"))
+            self.assertFalse(os.path.exists(path))
+            self.assertIsNone(proc.poll(), "dumpdiff ended before its input did")
+
+            out, err = proc.communicate(b[half:], timeout=wc.RUN_BOUND)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        self.assertEqual(proc.returncode, 1, err)
+        self.assertEqual(crlf_lines(out), run_lines(a, b, taken, "-"))
+        self.assertTrue(wc.wait_until(lambda: not os.path.exists(renamed)), "the deleted file stayed")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
