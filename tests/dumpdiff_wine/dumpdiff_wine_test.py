@@ -276,19 +276,12 @@ class Sharing(unittest.TestCase):
         finally:
             self.release(holder)
 
-    def test_others_can_write_rename_and_delete_a_file_being_compared(self):
-        # The second file is standard input, fed in two parts: after the first
-        # part is taken in, dumpdiff is in the middle of the comparison with the
-        # first file open.
-        rng = random.Random(77)
-        size = 3 << 20
-        a = rng.randbytes(size)
-        b = changed(a, [5, 1 << 20, size - 1])
-        taken = "取る_가져가기.bin"
-        write(self.dir, taken, a)
-        path = os.path.join(self.dir, taken).encode("utf-8")
-        renamed = os.path.join(self.dir, "renamed.bin").encode("utf-8")
-        proc = wc.start(wc.DUMPDIFF, [taken, "-"], self.dir, stdin=subprocess.PIPE)
+    def compare_while(self, name, a, b, action):
+        """Runs `dumpdiff NAME -` with B fed slowly on standard input and calls
+        ACTION while dumpdiff is in the middle of the comparison; returns
+        (exit status, stdout, stderr)."""
+        write(self.dir, name, a)
+        proc = wc.start(wc.DUMPDIFF, [name, "-"], self.dir, stdin=subprocess.PIPE)
         try:
             half = 2 << 20  # far more than a pipe holds: it returns once dumpdiff has read most of it
             feeder = threading.Thread(target=proc.stdin.write, args=(b[:half],))
@@ -296,20 +289,47 @@ class Sharing(unittest.TestCase):
             feeder.join(wc.START_BOUND)
             self.assertFalse(feeder.is_alive(), "dumpdiff did not read its standard input")
             self.assertIsNone(proc.poll(), "dumpdiff ended before its input did")
-
-            code, out, _ = wc.run(wc.HOLDER, ["take", taken, "renamed.bin"], self.dir)
-            self.assertEqual((code, out.strip()), (0, b"done"))
-            self.assertFalse(os.path.exists(path))
+            action()
             self.assertIsNone(proc.poll(), "dumpdiff ended before its input did")
-
             out, err = proc.communicate(b[half:], timeout=wc.RUN_BOUND)
         finally:
             if proc.poll() is None:
                 proc.kill()
-        self.assertEqual(proc.returncode, 1, err)
+                proc.communicate()
+        return proc.returncode, out, err
+
+    def test_others_can_write_rename_and_delete_a_file_being_compared(self):
+        rng = random.Random(77)
+        size = 3 << 20
+        a = rng.randbytes(size)
+        b = changed(a, [5, 1 << 20, size - 1])
+        taken = "取る_가져가기.bin"
+        path = os.path.join(self.dir, taken).encode("utf-8")
+        renamed = os.path.join(self.dir, "renamed.bin").encode("utf-8")
+
+        def take():
+            code, out, _ = wc.run(wc.HOLDER, ["take", taken, "renamed.bin"], self.dir)
+            self.assertEqual((code, out.strip()), (0, b"done"))
+            self.assertFalse(os.path.exists(path))
+
+        code, out, err = self.compare_while(taken, a, b, take)
+        self.assertEqual(code, 1, err)
         self.assertEqual(crlf_lines(out), run_lines(a, b, taken, "-"))
         self.assertTrue(wc.wait_until(lambda: not os.path.exists(renamed)), "the deleted file stayed")
 
+    def test_a_file_cut_short_by_another_process(self):
+        # Cut past the point dumpdiff has reached: its reads end early.
+        rng = random.Random(78)
+        a = rng.randbytes(3 << 20)
+        cut = "縮む_줄다.bin"
+
+        def shrink():
+            code, out, _ = wc.run(wc.HOLDER, ["shrink", cut, str((5 << 20) // 2)], self.dir)
+            self.assertEqual((code, out.strip()), (0, b"done"))
+
+        code, out, err = self.compare_while(cut, a, a, shrink)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(stderr_lines(err), ["dumpdiff: %s: changed length during the comparison" % cut])
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
