@@ -20,8 +20,13 @@ import wine_console as wc
 from wine_console import crlf_lines, dumpdiff, run_lines, stderr_lines
 
 UNICODE_NAME = "比較_비교.bin"  # Japanese and Korean letters: outside code page 932
-MISSING_NAME = "無い_없음.bin"
+ASTRAL_NAME = "𠀋_😀.bin"  # letters past U+FFFF: surrogate pairs in UTF-16
+MISSING_NAME = "無い_없음_𠀋.bin"
 FOLDER_NAME = "フォルダ_폴더"
+
+
+def counted(n):
+    return "%d byte%s" % (n, "" if n == 1 else "s")
 
 
 def write(folder, name, data):
@@ -58,6 +63,7 @@ class CommandLine(unittest.TestCase):
             "changed.bin": changed(base, [0, 1, 2, 3, 1000, 2047, 2048, 4098]),
             "longer.bin": base + b"\x00" * 16,
             UNICODE_NAME: changed(base, [7, 4000]) + b"tail!",
+            ASTRAL_NAME: changed(base, [4098]) + b"\xff",
         }
         for name, data in cls.files.items():
             write(cls.dir, name, data)
@@ -73,35 +79,41 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(len(lines), 1, lines)
         common = min(len(a), len(b))
         if a == b:
-            self.assertEqual(lines[0], "dumpdiff: identical, %d bytes compared" % common)
+            self.assertEqual(lines[0], "dumpdiff: identical, %s compared" % counted(common))
             return
         self.assertTrue(lines[0].startswith("dumpdiff: "), lines)
-        self.assertIn("%d bytes compared" % common, lines[0])
+        self.assertIn(" %s compared" % counted(common), lines[0])
         if len(a) != len(b):
             longer = name_a if len(a) > len(b) else name_b
-            self.assertTrue(lines[0].endswith("; %s is longer by %d bytes" % (longer, abs(len(a) - len(b)))),
+            self.assertTrue(lines[0].endswith("; %s is longer by %s" % (longer, counted(abs(len(a) - len(b))))),
                             lines)
 
     def test_comparisons(self):
-        # (first, second, what standard input holds when a name is "-")
+        # (first, second, the file whose bytes standard input holds when a
+        # name is "-", whether that file is redirected rather than piped)
         cases = [
-            ("base.bin", "same.bin", None),
-            ("base.bin", "changed.bin", None),
-            ("base.bin", "longer.bin", None),
-            ("longer.bin", "base.bin", None),
-            ("base.bin", UNICODE_NAME, None),
-            (UNICODE_NAME, "base.bin", None),
-            ("base.bin", "-", "changed.bin"),
-            ("-", "base.bin", UNICODE_NAME),
-            ("base.bin", "-", "same.bin"),
+            ("base.bin", "same.bin", None, False),
+            ("base.bin", "changed.bin", None, False),
+            ("base.bin", "longer.bin", None, False),
+            ("longer.bin", "base.bin", None, False),
+            ("base.bin", UNICODE_NAME, None, False),
+            (UNICODE_NAME, "base.bin", None, False),
+            (ASTRAL_NAME, UNICODE_NAME, None, False),
+            ("base.bin", "-", "changed.bin", False),
+            ("-", "base.bin", UNICODE_NAME, False),
+            ("base.bin", "-", "same.bin", False),
+            ("-", ASTRAL_NAME, "changed.bin", True),
         ]
-        for first, second, piped in cases:
-            with self.subTest(first=first, second=second, piped=piped):
+        for first, second, piped, redirected in cases:
+            with self.subTest(first=first, second=second, piped=piped, redirected=redirected):
                 stdin = self.files[piped] if piped else None
                 lines, a, b = self.expected(first, second,
                                             stdin if first == "-" else None,
                                             stdin if second == "-" else None)
-                code, out, err = dumpdiff([first, second], self.dir, stdin)
+                if redirected:
+                    code, out, err = dumpdiff([first, second], self.dir, stdin_file=piped)
+                else:
+                    code, out, err = dumpdiff([first, second], self.dir, stdin)
                 self.assertEqual(code, 0 if a == b else 1, err)
                 self.assertEqual(crlf_lines(out), lines)
                 self.check_summary(err, a, b, first, second)

@@ -68,17 +68,26 @@ def start(exe, args, cwd, stdin=subprocess.DEVNULL):
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
-def run(exe, args, cwd, stdin_bytes=None, timeout=RUN_BOUND):
-    """Runs EXE to its end; returns (exit status, stdout bytes, stderr bytes)."""
-    done = subprocess.run(encoded([LOADER, exe] + list(args)), cwd=cwd, env=ENV,
-                          input=stdin_bytes,
-                          stdin=subprocess.DEVNULL if stdin_bytes is None else None,
-                          capture_output=True, timeout=timeout)
+def run(exe, args, cwd, stdin_bytes=None, timeout=RUN_BOUND, stdin_file=None):
+    """Runs EXE to its end, its standard input a pipe that holds STDIN_BYTES,
+    or the file STDIN_FILE, or nothing; returns (exit status, stdout bytes,
+    stderr bytes)."""
+    source = None
+    if stdin_file is not None:
+        source = open(os.path.join(cwd, stdin_file).encode("utf-8"), "rb")
+    elif stdin_bytes is None:
+        source = subprocess.DEVNULL
+    try:
+        done = subprocess.run(encoded([LOADER, exe] + list(args)), cwd=cwd, env=ENV,
+                              input=stdin_bytes, stdin=source, capture_output=True, timeout=timeout)
+    finally:
+        if stdin_file is not None:
+            source.close()
     return done.returncode, done.stdout, done.stderr
 
 
-def dumpdiff(args, cwd, stdin_bytes=None, timeout=RUN_BOUND):
-    return run(DUMPDIFF, args, cwd, stdin_bytes, timeout)
+def dumpdiff(args, cwd, stdin_bytes=None, timeout=RUN_BOUND, stdin_file=None):
+    return run(DUMPDIFF, args, cwd, stdin_bytes, timeout, stdin_file)
 
 
 def wait_until(condition, bound=START_BOUND, step=0.05):
