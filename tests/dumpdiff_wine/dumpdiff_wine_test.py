@@ -3,10 +3,10 @@
 
 What differs on Windows: names outside the ANSI code page (932 here) that
 come in through the wide command line and go out as UTF-8 on a pipe, "\\r\\n"
-line ends, standard input as a stream, Windows' own faults (a file that
-another process holds without sharing), reads at offsets from several
-threads, and files that others may open, rename and delete while dumpdiff
-compares them. Every expectation comes from a plain byte loop over the
+line ends, standard input as a stream (a pipe or a redirected file),
+Windows' own faults (a file that another process holds without sharing, or
+cuts short mid-comparison), reads at offsets from several threads, and files
+that others may open, rename and delete while dumpdiff compares them. Every expectation comes from a plain byte loop over the
 fixtures (wine_console.run_lines) or from the documented layout.
 """
 import os
