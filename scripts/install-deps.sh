@@ -19,7 +19,8 @@ packages=(
   wine wine64 wine32:i386
   xvfb xauth x11-utils imagemagick
   locales fonts-ipafont-gothic
-  file jq python3
+  file jq
+  python3 util-linux
 )
 
 missing=()

@@ -496,8 +496,14 @@ class Progress(Folder):
         self.assertEqual((code, out), (0, b""))
         drawn = re.findall(r"\rdumpdiff: ([0-9.]+ [KM]?i?B), ([0-9.]+ [KMG]?i?B)/s *", err)
         self.assertTrue(drawn, repr(err))
-        # Erased before the summary: blanks over the whole line, back to its start.
-        self.assertRegex(err, r"\r +\rdumpdiff: identical, 60000 bytes compared\r?\n$")
+        # Erased before the summary: blanks over the whole of the last line
+        # drawn, back to its start.
+        # (The terminal writes each line end as "\r\n".)
+        *_, last_drawn, blanks, closing = err.replace("\r\n", "\n").split("\r")
+        self.assertEqual(closing, "dumpdiff: identical, 60000 bytes compared\n")
+        self.assertTrue(last_drawn.startswith("dumpdiff: "), repr(err))
+        self.assertEqual(blanks, " " * len(blanks))
+        self.assertGreaterEqual(len(blanks), len(last_drawn))
 
     def test_no_progress(self):
         for option in ["--no-progress", "-s"]:
