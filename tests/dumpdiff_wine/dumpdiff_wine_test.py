@@ -125,6 +125,7 @@ class CommandLine(unittest.TestCase):
             ([MISSING_NAME, UNICODE_NAME], "dumpdiff: %s: no such file" % MISSING_NAME),
             ([FOLDER_NAME, "base.bin"], "dumpdiff: %s: is a directory" % FOLDER_NAME),
             (["base.bin", FOLDER_NAME], "dumpdiff: %s: is a directory" % FOLDER_NAME),
+            (["-s", "base.bin", MISSING_NAME], "dumpdiff: %s: no such file" % MISSING_NAME),
             (["base.bin", FOLDER_NAME + "\\" + MISSING_NAME],
              "dumpdiff: %s\\%s: no such file" % (FOLDER_NAME, MISSING_NAME)),
         ]
@@ -179,60 +180,38 @@ class Rows(unittest.TestCase):
                             ["%02x" % c for c in self.b[offset:offset + n]], differs))
         return out
 
-    def plain_lines(self):
+    def row_lines(self, colour):
+        # The address, two blanks, the cells one blank apart; the second line
+        # indented as far; no line ends in blanks.
+        def cells(texts, differs):
+            return " ".join("\x1b[32m%s\x1b[0m" % t if colour and i in differs else t
+                            for i, t in enumerate(texts))
         lines = []
         for offset, first, second, differs in self.rows():
-            lines.append("%08x  %s" % (offset, " ".join(first)))
-            lines.append("          %s" % " ".join(second))
-            marks = [" "] * (10 + 3 * 16)
-            for i in differs:
-                marks[10 + 3 * i:12 + 3 * i] = "^^"
-            lines.append("".join(marks).rstrip())
-        return lines
+            lines.append("%08x  %s" % (offset, cells(first, differs)))
+            lines.append("          %s" % cells(second, differs))
+            if not colour:
+                marks = [" "] * (10 + 3 * 16)
+                for i in differs:
+                    marks[10 + 3 * i:12 + 3 * i] = "^^"
+                lines.append("".join(marks).rstrip())
+        return lines + ["%08x-%08x %d only in %s" % (len(self.a), len(self.b) - 1, len(self.b) - len(self.a),
+                                                     UNICODE_NAME)]
 
-    def tail_line(self):
-        return "%08x-%08x %d only in %s" % (len(self.a), len(self.b) - 1, len(self.b) - len(self.a),
-                                            UNICODE_NAME)
-
-    def test_rows_on_a_pipe_are_marked(self):
-        for options in (["--rows"], ["--rows", "--color=never"], ["--rows", "--color=auto"]):
+    def test_rows(self):
+        # (options, coloured)
+        cases = [
+            (["--rows"], False),  # a pipe: no colour
+            (["--rows", "--color=never"], False),
+            (["--rows", "--color=auto"], False),
+            (["--rows", "--color"], False),
+            (["--rows", "--color=always"], True),
+        ]
+        for options, colour in cases:
             with self.subTest(options=options):
                 code, out, err = dumpdiff(options + ["rows_a.bin", UNICODE_NAME], self.dir)
                 self.assertEqual(code, 1, err)
-                self.assertNotIn(b"\x1b", out)
-                lines = crlf_lines(out)
-                self.assertEqual([l.rstrip() for l in lines], self.plain_lines() + [self.tail_line()])
-
-    def test_rows_with_colour_are_green(self):
-        code, out, err = dumpdiff(["--rows", "--color=always", "rows_a.bin", UNICODE_NAME], self.dir)
-        self.assertEqual(code, 1, err)
-        lines = crlf_lines(out)
-        rows = self.rows()
-        self.assertEqual(len(lines), 2 * len(rows) + 1, lines)  # no marks lines
-        self.assertEqual(lines[-1], self.tail_line())
-        for k, (offset, first, second, differs) in enumerate(rows):
-            for line, cells, lead in ((lines[2 * k], first, "%08x  " % offset),
-                                      (lines[2 * k + 1], second, " " * 10)):
-                with self.subTest(line=line):
-                    self.assertTrue(line.startswith(lead), line)
-                    self.assertEqual(green_cells(line[len(lead):]), (cells, differs))
-
-
-def green_cells(text):
-    """The hex cells of a coloured row and the indexes of those drawn in green."""
-    cells, greens, green = [], [], False
-    for token in re.findall(r"\x1b\[[0-9;]*m|[0-9a-f]{2}|.", text):
-        if token.startswith("\x1b"):
-            green = token == "\x1b[32m"
-            if token not in ("\x1b[32m", "\x1b[0m", "\x1b[m"):
-                raise AssertionError("unexpected escape %r in %r" % (token, text))
-        elif re.fullmatch(r"[0-9a-f]{2}", token):
-            if green:
-                greens.append(len(cells))
-            cells.append(token)
-        elif token != " ":
-            raise AssertionError("unexpected %r in %r" % (token, text))
-    return cells, greens
+                self.assertEqual(crlf_lines(out), self.row_lines(colour))
 
 
 class Sharing(unittest.TestCase):

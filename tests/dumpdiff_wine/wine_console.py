@@ -100,7 +100,7 @@ def wait_until(condition, bound=START_BOUND, step=0.05):
 
 
 def crlf_lines(data):
-    """The lines of a standard output that must end every line with \\r\\n."""
+    """The lines of an output that must end every line with \\r\\n."""
     text = data.decode("utf-8")
     if not text:
         return []
@@ -111,8 +111,8 @@ def crlf_lines(data):
 
 
 def stderr_lines(data):
-    text = data.decode("utf-8").replace("\r\n", "\n")
-    return text.splitlines()
+    # Standard error ends its lines the same way.
+    return crlf_lines(data)
 
 
 # The reference: a plain byte loop over the two contents.
