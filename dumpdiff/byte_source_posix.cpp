@@ -44,6 +44,24 @@ Outcome<std::uint64_t> LengthOf(int fd, const std::string& name) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+// Repeats `read_once(done)`, which reads the bytes from `done` on, until
+// `length` bytes are there or the data ends; an interrupted call is made
+// again.
+template <typename ReadOnce>
+Outcome<std::size_t> ReadFully(const std::string& name, std::size_t length, ReadOnce read_once) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t got = read_once(done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Fault{FaultKind::read_error, name, SystemText(errno)};
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 class PositionalSource final : public ByteSource {
  public:
   PositionalSource(std::string name, int fd, std::uint64_t size)
@@ -55,18 +73,9 @@ class PositionalSource final : public ByteSource {
 
   Outcome<std::size_t> read_at(std::uint64_t offset, unsigned char* buffer,
                                std::size_t length) override {
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t got = pread(fd_.get(), buffer + done, length - done,
-                                static_cast<off_t>(offset + done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return Fault{FaultKind::read_error, name_, SystemText(errno)};
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadFully(name_, length, [&](std::size_t done) {
+      return pread(fd_.get(), buffer + done, length - done, static_cast<off_t>(offset + done));
+    });
   }
 
   Outcome<std::optional<std::uint64_t>> current_size() override {
@@ -94,17 +103,9 @@ class StreamSource final : public ByteSource {
   // anywhere else.
   Outcome<std::size_t> read_at(std::uint64_t, unsigned char* buffer,
                                std::size_t length) override {
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t got = read(fd_.get(), buffer + done, length - done);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return Fault{FaultKind::read_error, name_, SystemText(errno)};
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadFully(name_, length, [&](std::size_t done) {
+      return read(fd_.get(), buffer + done, length - done);
+    });
   }
 
   Outcome<std::optional<std::uint64_t>> current_size() override {
