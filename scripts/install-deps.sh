@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, everything the build and the tests need:
 # the host toolchain and test libraries, mingw-w64 for the real .exe, Wine
-# (64-bit and 32-bit), Xvfb, the Japanese locale and a Japanese font.
+# (64-bit and 32-bit) with its fonts (Marlett draws the caption buttons),
+# Xvfb, the Japanese locale and a Japanese font.
 # Safe to run again: it does nothing when all is there.
 set -euo pipefail
 
@@ -16,7 +17,7 @@ packages=(
   cmake make g++ ninja-build clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine64 wine32:i386
+  wine wine64 wine32:i386 fonts-wine
   xvfb xauth x11-utils imagemagick
   locales fonts-ipafont-gothic
   file jq git

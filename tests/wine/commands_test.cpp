@@ -117,7 +117,7 @@ TEST_F(Commands, AddressDialogShowsTheEndAddressAndJumpsToTheTypedAddress) {
   if (realInput_ && BringToForeground(dialog)) {
     ClickAt(CentreOf(edit));
     TypeKeys("a5");
-    EXPECT_TRUE(WaitUntil([&] { return ControlText(edit) == "a5"; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return ControlText(edit) == "a5"; }, kAnswerTimeoutMs))
         << "the typed text did not reach the edit box: " << ControlText(edit);
     ClickAt(CentreOf(GetDlgItem(dialog, IDOK)));
   } else {
@@ -138,7 +138,7 @@ TEST_F(Commands, AddressDialogShowsTheEndAddressAndJumpsToTheTypedAddress) {
   ASSERT_TRUE(BringToForeground(dialog));
   ClickAt(CentreOf(edit));
   TypeKeys("c8");
-  EXPECT_TRUE(WaitUntil([&] { return ControlText(edit) == "c8"; }, 5000))
+  EXPECT_TRUE(WaitUntil([&] { return ControlText(edit) == "c8"; }, kAnswerTimeoutMs))
       << "the typed text did not reach the edit box: " << ControlText(edit);
   TapKey(VK_RETURN);
   ExpectDialogEnded(dialog, "Enter in the edit box");
@@ -159,10 +159,10 @@ TEST_F(Commands, AddressAboveTheFileSizeKeepsTheDialogOpenAndCancelMovesNothing)
   HWND edit = GetDlgItem(dialog, kPromptEditId);
   DWORD_PTR result = 0;
   SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("12c1"), SMTO_ABORTIFHUNG,
-                      5000, &result);
+                      kAnswerTimeoutMs, &result);
   ASSERT_TRUE(SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)),
-                                  SMTO_ABORTIFHUNG, 5000, &result));
+                                  SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result));
   EXPECT_TRUE(IsWindowVisible(dialog)) << "an address above the file size closed the dialog";
   EXPECT_EQ(VisibleDialogCount(viewer_), 1u) << "something besides the dialog appeared";
   EXPECT_EQ(ControlText(edit), "12c1");
@@ -175,7 +175,7 @@ TEST_F(Commands, AddressAboveTheFileSizeKeepsTheDialogOpenAndCancelMovesNothing)
   dialog = OpenAddressDialog();
   ASSERT_NE(dialog, (HWND)NULL);
   SendMessageTimeoutA(GetDlgItem(dialog, kPromptEditId), WM_SETTEXT, 0,
-                      reinterpret_cast<LPARAM>("100"), SMTO_ABORTIFHUNG, 5000, &result);
+                      reinterpret_cast<LPARAM>("100"), SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result);
   ClickButton(dialog, IDCANCEL);
   ExpectDialogEnded(dialog, "Cancel");
   ExpectUnmoved("Cancel with an address typed");
@@ -195,7 +195,7 @@ TEST_F(Commands, AboutBoxClosesOnItsButtonOnEscapeAndOnEnter) {
   // IDOK is not its command: handled, and the box stays.
   DWORD_PTR result = 0;
   ASSERT_TRUE(SendMessageTimeoutA(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0,
-                                  SMTO_ABORTIFHUNG, 5000, &result));
+                                  SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result));
   EXPECT_TRUE(IsWindowVisible(about)) << "IDOK closed the About box";
 
   ClickButton(about, IDCANCEL);

@@ -139,7 +139,8 @@ TEST_F(Navigation, RealKeysAndMouseOnTheScrollBarMoveTheView) {
   // end position 280.
   const POINT thumb = {upArrow.x, bar.top + arrow + arrow / 2};
   if (realInput) {
-    DragFromTo(thumb, downArrow);
+    ASSERT_TRUE(DragFromTo(main_, thumb, downArrow))
+        << "the drag of the thumb was not seen through (press, moves, release)";
   } else {
     SendThumbRelease(100);
   }

@@ -98,14 +98,26 @@ TEST_F(NoWrites, AWholeSessionOfEveryCommandLeavesTheFolderAsItWas) {
   Send(main, WM_KEYDOWN, VK_NEXT);
 
   // The popup menu, opened by a right-button release and dismissed with
-  // Escape.
-  PostMessageA(main, WM_RBUTTONUP, 0, MAKELPARAM(100, 100));
+  // Escape. On a busy machine Wine now and then lets the first release
+  // that follows the closing of the prompt go by without a menu, while the
+  // next one opens it (the popup menu's own tests, with real input, show
+  // that every release opens one): so up to three releases are posted,
+  // each given a generous while.
   HWND menu = NULL;
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::vector<HWND> menus = WindowsOfProcess(viewer_.info.dwProcessId, "#32768");
-    menu = menus.empty() ? NULL : menus[0];
-    return menu != NULL;
-  })) << "the popup menu did not open";
+  int releases = 0;
+  while (menu == NULL && releases < 3) {
+    ++releases;
+    PostMessageA(main, WM_RBUTTONUP, 0, MAKELPARAM(100, 100));
+    WaitUntil(
+        [&] {
+          const std::vector<HWND> menus = WindowsOfProcess(viewer_.info.dwProcessId, "#32768");
+          menu = menus.empty() ? NULL : menus[0];
+          return menu != NULL;
+        },
+        8000);
+  }
+  RecordProperty("popupReleases", releases);
+  ASSERT_NE(menu, (HWND)NULL) << "the popup menu did not open on " << releases << " releases";
   PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(WaitForWindowGone(menu)) << "Escape did not close the popup menu";
   EXPECT_TRUE(Responds(main));

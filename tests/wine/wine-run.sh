@@ -3,8 +3,9 @@
 # its own inside the build tree, with the ANSI code page 932, on an Xvfb
 # display of its own (VIEWER_SCREEN, 1280x1024x24 unless set;
 # VIEWER_KEEP_DISPLAY=1 uses $DISPLAY instead), with Wine's crash dialog and
-# its Gecko and Mono installers silenced. Every process of the prefix is
-# ended when the program returns.
+# its Gecko and Mono installers silenced, and with the Marlett font that
+# draws the caption buttons. Every process of the prefix is ended when the
+# program returns.
 #
 #   wine-run.sh PROGRAM.exe [ARGS...]
 # Environment: WINE_LOADER (wine, or /usr/lib/wine/wine64), WINEPREFIX.
@@ -42,6 +43,20 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINE_LOADER" wineboot -i >/dev/null 2>&1
   "$WINE_LOADER" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   wineserver -w
+fi
+
+# Caption buttons (minimise, maximise, close) are glyphs of the Marlett
+# font; a prefix without it draws them as the letters 0, 1 and r. Wine does
+# not find Debian's copy (fonts-wine) by itself, so the prefix gets its own,
+# also a prefix made before the font was installed.
+marlett=/usr/share/wine/fonts/marlett.ttf
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ ! -f "$fonts/marlett.ttf" ]; then
+  if [ -f "$marlett" ] && mkdir -p "$fonts"; then
+    cp "$marlett" "$fonts/marlett.ttf"
+  else
+    echo "wine-run: $marlett is missing (package fonts-wine): caption buttons show as letters" >&2
+  fi
 fi
 
 # With no window manager, Wine waits two seconds for the manager's answer

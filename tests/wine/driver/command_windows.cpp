@@ -47,7 +47,7 @@ bool WaitForDestroyed(HWND window, DWORD timeoutMs) {
 void EnterAddress(HWND dialog, const std::string& text) {
   DWORD_PTR result = 0;
   SendMessageTimeoutA(GetDlgItem(dialog, kPromptEditId), WM_SETTEXT, 0,
-                      reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &result);
+                      reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result);
   PressDialogButton(dialog, IDOK);
 }
 

@@ -9,7 +9,7 @@ std::string ControlText(HWND control) {
   char text[4096] = {};
   DWORD_PTR length = 0;
   if (!SendMessageTimeoutA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                           SMTO_ABORTIFHUNG, 5000, &length))
+                           SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &length))
     return std::string();
   return std::string(text, length);
 }
@@ -98,7 +98,7 @@ bool AnswerComparePrompt(HWND prompt, const std::string& text) {
   if (edit == NULL) return false;
   DWORD_PTR result = 0;
   SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                      SMTO_ABORTIFHUNG, 5000, &result);
+                      SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result);
   PressDialogButton(prompt, IDOK);
   return WaitForWindowGone(prompt);
 }

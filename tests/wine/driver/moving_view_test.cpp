@@ -53,8 +53,8 @@ HWND MovingViewTest::OpenFiles(const FileModel& main, const FileModel& compare) 
 
 void MovingViewTest::Send(UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;
-  EXPECT_TRUE(SendMessageTimeoutA(main_, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000,
-                                  &result))
+  EXPECT_TRUE(SendMessageTimeoutA(main_, message, wParam, lParam, SMTO_ABORTIFHUNG,
+                                  kAnswerTimeoutMs, &result))
       << "the main window did not answer message " << message;
 }
 

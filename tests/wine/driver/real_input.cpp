@@ -43,7 +43,7 @@ bool BringToForeground(HWND window) {
         SetForegroundWindow(window);
         return false;
       },
-      5000);
+      kWindowTimeoutMs);
 }
 
 void TapKey(WORD virtualKey, WORD modifier) {
@@ -70,31 +70,55 @@ void ParkCursor() {
   Send({MoveTo(corner)});
 }
 
-void ClickAt(POINT screenPoint, bool rightButton) {
-  const INPUT move = MoveTo(screenPoint);
-  INPUT down = {};
-  down.type = INPUT_MOUSE;
-  down.mi.dwFlags = rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-  INPUT up = down;
-  up.mi.dwFlags = rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-  SetCursorPos(screenPoint.x, screenPoint.y);
-  Send({move, down, up});
+namespace {
+
+// A button pressed or released at a point: the event carries the point
+// itself, so that it lands there whatever mouse movement the system has
+// seen in between. (Under Wine, the pointer motion that X reports to the
+// program's own windows for the moves of the cursor comes back as input of
+// its own, late when the machine is busy: a button event without a
+// position would take the cursor wherever that left it.)
+INPUT ButtonAt(POINT screenPoint, DWORD buttonFlag) {
+  INPUT input = MoveTo(screenPoint);
+  input.mi.dwFlags |= buttonFlag;
+  return input;
 }
 
-void DragFromTo(POINT from, POINT to) {
-  INPUT down = {};
-  down.type = INPUT_MOUSE;
-  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  INPUT up = down;
-  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+HWND CaptureInThreadOf(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info)) return NULL;
+  return info.hwndCapture;
+}
+
+bool CursorAt(POINT point) {
+  POINT now = {};
+  return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+}
+
+}  // namespace
+
+void ClickAt(POINT screenPoint, bool rightButton) {
+  SetCursorPos(screenPoint.x, screenPoint.y);
+  Send({MoveTo(screenPoint),
+        ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
+        ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)});
+}
+
+bool DragFromTo(HWND window, POINT from, POINT to) {
   SetCursorPos(from.x, from.y);
-  std::vector<INPUT> inputs = {MoveTo(from), down};
+  Send({MoveTo(from), ButtonAt(from, MOUSEEVENTF_LEFTDOWN)});
+  // The press has been handled once the window's thread holds the capture
+  // (the scroll bar's tracking, a drag of the window's own).
+  if (!WaitUntil([&] { return CaptureInThreadOf(window) != NULL; })) return false;
   for (int step = 1; step <= 8; ++step) {
-    inputs.push_back(MoveTo(POINT{from.x + (to.x - from.x) * step / 8,
-                                  from.y + (to.y - from.y) * step / 8}));
+    const POINT point = {from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8};
+    Send({MoveTo(point)});
+    if (!WaitUntil([&] { return CursorAt(point); })) return false;
   }
-  inputs.push_back(up);
-  Send(inputs);
+  Send({ButtonAt(to, MOUSEEVENTF_LEFTUP)});
+  // The release has been handled once the capture is let go.
+  return WaitUntil([&] { return CaptureInThreadOf(window) == NULL; });
 }
 
 POINT CentreOf(HWND window) {

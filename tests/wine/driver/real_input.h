@@ -25,12 +25,16 @@ void TapKey(WORD virtualKey, WORD modifier = 0);
 void TypeKeys(const std::string& text);
 
 // Moves the cursor to the screen point and presses and releases the left
-// or the right mouse button there.
+// or the right mouse button there (each button event carries the point).
 void ClickAt(POINT screenPoint, bool rightButton = false);
 
-// Presses the left button at `from`, moves the mouse to `to` with the
-// button held, and releases it there.
-void DragFromTo(POINT from, POINT to);
+// Presses the left button at `from` over `window`, moves the mouse to `to`
+// in eight steps with the button held, and releases it there, each step
+// once the one before has been seen: the press once the window's thread
+// has taken the mouse capture, each move once the system's cursor is at
+// its point. Returns once the capture is let go after the release (the
+// program has handled it); false when a wait ran out.
+bool DragFromTo(HWND window, POINT from, POINT to);
 
 // Moves the cursor (as a mouse movement) to the screen's bottom-right
 // corner, away from every window, so that no part of one is drawn as

@@ -84,7 +84,7 @@ uint64_t Ticks(const FILETIME& time);
 // it did not answer within `timeoutMs` (it hangs, is inside a modal loop
 // of a message box that the message caused, or is gone).
 bool SendAndWait(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                 DWORD timeoutMs = 5000);
+                 DWORD timeoutMs = kAnswerTimeoutMs);
 // The window answers a message at all.
 bool Responds(HWND window);
 

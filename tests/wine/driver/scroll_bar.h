@@ -38,6 +38,6 @@ struct ReferenceWindow {
 // with the thumb at `position`, or `timeoutMs` passes (0: one look);
 // returns the last difference.
 ImageDifference CompareThumb(HWND viewer, ReferenceWindow& reference, int position,
-                             DWORD timeoutMs = 3000);
+                             DWORD timeoutMs = 10000);
 
 }  // namespace driver

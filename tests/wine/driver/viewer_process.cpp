@@ -156,10 +156,14 @@ FoundWindow WaitForWindowOf(const ViewerProcess& viewer, std::vector<WindowKind>
             result = FoundWindow{kind, window};
             return true;
           }
+          // Menus and other windows that the system shows for a moment
+          // (the drop-down of the menu bar on the way to its command) are
+          // passed over.
+          if (kind == WindowKind::kOther) continue;
           if (unwanted.window == NULL) unwanted = FoundWindow{kind, window};
         }
-        // A window of a kind not wanted ends the wait too, so that the
-        // test can say what came instead.
+        // A window of the program of a kind not wanted ends the wait too,
+        // so that the test can say what came instead.
         if (unwanted.window != NULL) {
           result = unwanted;
           return true;

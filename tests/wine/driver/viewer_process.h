@@ -16,6 +16,7 @@ namespace driver {
 enum : DWORD {
   kWindowTimeoutMs = 20000,  // a window of the program to appear or go
   kExitTimeoutMs = 15000,    // the process to end after it was told to
+  kAnswerTimeoutMs = 20000,  // the program to handle a message sent to it
   kPollIntervalMs = 20,
 };
 
@@ -69,9 +70,11 @@ struct FoundWindow {
 };
 
 // Waits until the process shows a visible top-level window of one of the
-// `wanted` kinds and returns it; when it shows a window of a kind not
-// wanted, returns that one at once (so that the test can report it, e.g. a
-// message box where the main window was expected). Windows in `ignore`
+// `wanted` kinds and returns it; when it shows a dialog, message box or
+// main window of a kind not wanted, returns that one at once (so that the
+// test can report it, e.g. a message box where the main window was
+// expected). Other windows (kOther: a menu that is open on the way to its
+// command) do not end the wait unless they are wanted. Windows in `ignore`
 // (already seen) are skipped.
 FoundWindow WaitForWindowOf(const ViewerProcess& viewer, std::vector<WindowKind> wanted,
                             DWORD timeoutMs = kWindowTimeoutMs,

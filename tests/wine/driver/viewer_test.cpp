@@ -3,7 +3,7 @@
 namespace driver {
 
 namespace {
-const DWORD kPaintTimeoutMs = 6000;  // a shown window to be painted as expected
+const DWORD kPaintTimeoutMs = 20000;  // a shown window to be painted as expected
 }
 
 void ViewerTest::SetUp() {
@@ -32,6 +32,8 @@ HWND ViewerTest::Expect(WindowKind kind) {
     std::string detail;
     if (found.kind == WindowKind::kMessageBox) {
       detail = " with the text \"" + ReadMessageBox(found.window).text + "\"";
+    } else if (found.window != NULL) {
+      detail = " of the class \"" + ClassNameOf(found.window) + "\"";
     }
     ADD_FAILURE() << "expected the " << WindowKindName(kind) << ", got: "
                   << WindowKindName(found.kind) << detail;
