@@ -3,6 +3,8 @@
 # the host toolchain and test libraries, mingw-w64 for the real .exe, Wine
 # (64-bit and 32-bit), Xvfb, the Japanese locale and a Japanese font.
 # Safe to run again: it does nothing when all is there.
+#   install-deps.sh [--bench]   --bench: also the benchmarks' tools (hyperfine,
+#                               GNU time), which the tests do not need
 set -euo pipefail
 
 need_root() {
@@ -21,6 +23,7 @@ packages=(
   locales fonts-ipafont-gothic
   file jq
 )
+if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 
 missing=()
 for p in "${packages[@]}"; do
