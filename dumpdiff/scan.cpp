@@ -173,6 +173,7 @@ void Scanner::Work() {
 }
 
 void Scanner::EmitRow(const Row& row) {
+  if (row.differs == 0) return;
   const unsigned first_cell = static_cast<unsigned>(__builtin_ctz(row.differs));
   if (row.offset + first_cell < stop_offset_) sink_.OnRow(row);
 }
@@ -221,6 +222,13 @@ void Scanner::TakeRun(const dumpdiff::Run& run) {
 }
 
 bool Scanner::HandOver(ChunkResult& result) {
+  if (limit_reached_) {
+    // Only the rest of the line that the last chunk cut is wanted here.
+    for (const Row& row : result.rows) {
+      if (held_row_ && row.offset == held_row_->offset) TakeRow(row);
+    }
+    return held_row_ && held_row_->offset + 16 > result.offset + result.common;
+  }
   summary_.compared_bytes += result.common;
   if (!result.runs.empty()) summary_.differ = true;
   if (options_.stop_at_first_difference && summary_.differ) {
@@ -238,7 +246,8 @@ bool Scanner::HandOver(ChunkResult& result) {
   sink_.OnProgress(summary_.compared_bytes);
   if (limit_reached_) {
     summary_.stopped = true;
-    return false;
+    // A line that this chunk's end cuts is finished from the next chunk.
+    return held_row_ && held_row_->offset + 16 > result.offset + result.common;
   }
   return true;
 }
