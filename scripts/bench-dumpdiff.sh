@@ -144,7 +144,7 @@ check 0 0 "$dd" a.bin same.bin
 check 1 1 "$dd" a.bin end.bin
 check 1 $((size / 4096)) "$dd" a.bin every4k.bin
 check 1 1 "$dd" --threads 3 --chunk-size 4093 a.bin end.bin
-[ "$("$dd" a.bin end.bin)" = "$(printf '%08x-%08x 1' $((size - 1000)) $((size - 1000)))" ] ||
+[ "$("$dd" a.bin end.bin 2>/dev/null)" = "$(printf '%08x-%08x 1' $((size - 1000)) $((size - 1000)))" ] ||
   { echo "bench-dumpdiff: wrong run for end.bin" >&2; exit 2; }
 
 echo "=== host: identical pair, $((size >> 20)) MiB each"
@@ -166,13 +166,13 @@ hf sh sparse \
 
 echo "=== host: unrelated pair (almost every byte differs): the output's cost"
 warm a.bin same.bin other.bin
-out_lines=$("$dd" a.bin other.bin | wc -l || true)
-out_bytes=$("$dd" a.bin other.bin | wc -c || true)
+out_lines=$("$dd" a.bin other.bin 2>/dev/null | wc -l || true)
+out_bytes=$("$dd" a.bin other.bin 2>/dev/null | wc -c || true)
 echo "output: $out_lines lines, $out_bytes bytes"
 printf 'other/lines\t%s\nother/bytes\t%s\n' "$out_lines" "$out_bytes" >> "$results"
 hf sh other \
   identical "$dd a.bin same.bin > /dev/null" \
-  "-s" "$dd -s a.bin other.bin" \
+  "dumpdiff -s" "$dd -s a.bin other.bin" \
   "null" "$dd a.bin other.bin > /dev/null" \
   "pipe" "$dd a.bin other.bin | wc -l > /dev/null" \
   "file" "$dd a.bin other.bin > $host/bench-dumpdiff-out.txt" \
@@ -185,7 +185,7 @@ thread_counts=$(printf '%s\n' 1 2 4 "$threads_all" | sort -nu)
 cmds=()
 for t in $thread_counts; do cmds+=("$t" "$dd --threads $t a.bin same.bin"); done
 hf none threads "${cmds[@]}"
-chunks="16384 65536 262144 1048576 4194304"
+chunks="16384 32768 65536 131072 262144 1048576 4194304"
 for t in 4 "$threads_all"; do
   cmds=()
   for c in $chunks; do cmds+=("$c" "$dd --threads $t --chunk-size $c a.bin same.bin"); done
@@ -207,10 +207,12 @@ peak() {
 rss_small=$(peak "$small" a.bin same.bin)
 rss_big=$(peak "$big" a.bin same.bin)
 rss_other=$(peak "$big" a.bin other.bin)
-rss_one=$(peak "$big" --threads 1 a.bin same.bin)
-echo "1 MiB identical: $rss_small; $((size >> 20)) MiB identical: $rss_big; unrelated: $rss_other; identical, 1 thread: $rss_one"
-printf 'rss/small\t%s\nrss/big\t%s\nrss/other\t%s\nrss/one\t%s\n' \
-  "$rss_small" "$rss_big" "$rss_other" "$rss_one" >> "$results"
+rss_small1=$(peak "$small" --threads 1 a.bin same.bin)
+rss_big1=$(peak "$big" --threads 1 a.bin same.bin)
+echo "identical, 1 MiB: $rss_small; $((size >> 20)) MiB: $rss_big; unrelated: $rss_other;" \
+  "identical with 1 thread, 1 MiB: $rss_small1; $((size >> 20)) MiB: $rss_big1"
+printf 'rss/small\t%s\nrss/big\t%s\nrss/other\t%s\nrss/small1\t%s\nrss/big1\t%s\n' \
+  "$rss_small" "$rss_big" "$rss_other" "$rss_small1" "$rss_big1" >> "$results"
 
 echo "=== Wine: 32-bit dumpdiff.exe against a ReadFile loop"
 # A prefix of the benchmark's own in the build tree, made as the Wine tests
@@ -231,12 +233,23 @@ cp "$small/same.bin" "$big/small-b.bin"
 check 0 0 wine "$dd_exe" a.bin same.bin
 check 1 1 wine "$dd_exe" a.bin end.bin
 warm a.bin same.bin
-echo "floor, in its own process: $(wine "$floor_exe" a.bin same.bin)"
+# The ways of reading a block at an offset, each timed inside the floor's
+# process: what a read costs beside the plain loop.
+echo "floor and other ways of reading, in the floor's own process:"
+for m in plain seek positional overlapped new-event; do
+  for b in 65536 1048576; do
+    line=$(wine "$floor_exe" --mode=$m a.bin same.bin $b)
+    echo "  $m, $b-byte reads: $line"
+    printf 'floor/%s/%s\t%s\n' "$m" "$b" "$(echo "$line" | awk '{print $3}')" >> "$results"
+  done
+done
 hf none wine \
   start "wine $floor_exe small-a.bin small-b.bin" \
   floor "wine $floor_exe a.bin same.bin" \
   dumpdiff.exe "wine $dd_exe a.bin same.bin" \
-  "dumpdiff.exe 1 thread" "wine $dd_exe --threads 1 a.bin same.bin"
+  "dumpdiff.exe 1 thread" "wine $dd_exe --threads 1 a.bin same.bin" \
+  "dumpdiff.exe 1 MiB chunks" "wine $dd_exe --chunk-size 1048576 a.bin same.bin" \
+  "dumpdiff.exe 4 MiB chunks" "wine $dd_exe --chunk-size 4194304 a.bin same.bin"
 rm -f "$big/small-a.bin" "$big/small-b.bin"
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -270,7 +283,7 @@ awk -F'\t' -v size="$size" -v thread_list="$(echo $thread_counts)" -v chunk_list
     row("cmp -l \\| wc -l, every 4 KiB", ms("sparse/cmp -l every4k"), sprintf("%.2f", v["sparse/cmp -l every4k"] / i), "", "")
     o = v["other/identical"]
     row("unrelated pair (" v["other/lines"] " lines, " sprintf("%.0f MiB", v["other/bytes"] / 2^20) "): identical beside it", ms("other/identical"), "1.00", "", "")
-    row("unrelated, -s", ms("other/-s"), sprintf("%.2f", v["other/-s"] / o), "", "")
+    row("unrelated, -s", ms("other/dumpdiff -s"), sprintf("%.2f", v["other/dumpdiff -s"] / o), "", "")
     row("unrelated, > /dev/null", ms("other/null"), sprintf("%.2f", v["other/null"] / o), "", "")
     row("unrelated, \\| wc -l", ms("other/pipe"), sprintf("%.2f", v["other/pipe"] / o), "", "")
     row("unrelated, > file", ms("other/file"), sprintf("%.2f", v["other/file"] / o), "", "")
@@ -296,11 +309,21 @@ awk -F'\t' -v size="$size" -v thread_list="$(echo $thread_counts)" -v chunk_list
     row("peak RSS, " mib " MiB pair", b " KiB", sprintf("%.3f", b / s), "within 5 %, < 64 MiB",
         yes(b <= 1.05 * s && b >= 0.95 * s && b < 65536 && s < 65536))
     row("peak RSS, unrelated pair", v["rss/other"] " KiB", sprintf("%.3f", v["rss/other"] / s), "", "")
-    row("peak RSS, identical pair, 1 thread", v["rss/one"] " KiB", sprintf("%.3f", v["rss/one"] / s), "", "")
-    st = v["wine/start"]; f = v["wine/floor"]; e = v["wine/dumpdiff.exe"]; e1 = v["wine/dumpdiff.exe 1 thread"]
+    row("peak RSS, 1 MiB pair, --threads 1", v["rss/small1"] " KiB", "", "", "")
+    row("peak RSS, " mib " MiB pair, --threads 1", v["rss/big1"] " KiB", sprintf("%.3f", v["rss/big1"] / v["rss/small1"]), "", "")
+    st = v["wine/start"]; f = v["wine/floor"]
     row("Wine: process start (floor on 1 MiB)", ms("wine/start"), "", "", "")
     row("Wine: ReadFile floor", ms("wine/floor") " (" gibs("wine/floor") ")", "", "", "")
-    row("Wine: dumpdiff.exe (32-bit)", ms("wine/dumpdiff.exe") " (" gibs("wine/dumpdiff.exe") ")",
-        sprintf("%.2f (%.2f without the start)", f / e, (f - st) / (e - st)), "≥ 0.8 × floor", yes(f / e >= 0.8))
-    row("Wine: dumpdiff.exe --threads 1", ms("wine/dumpdiff.exe 1 thread"), sprintf("%.2f (%.2f)", f / e1, (f - st) / (e1 - st)), "", "")
+    split("dumpdiff.exe|dumpdiff.exe 1 thread|dumpdiff.exe 1 MiB chunks|dumpdiff.exe 4 MiB chunks", ws, "|")
+    for (j = 1; j <= 4; ++j) {
+      e = v["wine/" ws[j]]
+      row("Wine: " ws[j] (j == 1 ? " (32-bit)" : ""), ms("wine/" ws[j]) " (" gibs("wine/" ws[j]) ")",
+          sprintf("%.2f (%.2f without the start)", f / e, (f - st) / (e - st)),
+          j == 1 ? "≥ 0.8 × floor" : "", j == 1 ? yes(f / e >= 0.8) : "")
+    }
+    split("plain seek positional overlapped new-event", fm, " ")
+    for (j = 1; j <= 5; ++j) {
+      row("Wine, in-process read of both: " fm[j] ", 64 KiB / 1 MiB reads",
+          sprintf("%.0f / %.0f ms", v["floor/" fm[j] "/65536"] * 1000, v["floor/" fm[j] "/1048576"] * 1000), "", "", "")
+    }
   }' "$results"
