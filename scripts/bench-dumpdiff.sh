@@ -108,10 +108,10 @@ hf() {
   local shell=()
   [ "$mode" = none ] && shell=(-N)
   echo "--- $group (load $(cut -d' ' -f1-3 /proc/loadavg))"
-  for r in $(seq "$rounds"); do
+  for r in $(seq "${group_rounds:-$rounds}"); do
     # Pairs that differ end with status 1, which hyperfine must accept;
     # check() has made sure before that each command does what it should.
-    hyperfine "${shell[@]}" --ignore-failure --style basic --warmup 1 --runs "$runs" \
+    hyperfine "${shell[@]}" --ignore-failure --style basic --warmup 1 --runs "${group_runs:-$runs}" \
       --export-json "$jsons/$group-$r.json" "${args[@]}" > "$jsons/$group-$r.txt"
     grep -E '^(Benchmark|  Time)' "$jsons/$group-$r.txt" || true
   done
@@ -243,7 +243,8 @@ for m in plain seek positional overlapped new-event; do
     printf 'floor/%s/%s\t%s\n' "$m" "$b" "$(echo "$line" | awk '{print $3}')" >> "$results"
   done
 done
-hf none wine \
+# The slowest group: fewer runs.
+group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none wine \
   start "wine $floor_exe small-a.bin small-b.bin" \
   floor "wine $floor_exe a.bin same.bin" \
   dumpdiff.exe "wine $dd_exe a.bin same.bin" \
