@@ -2,36 +2,57 @@
 
 #include <cstring>
 
+// The 32-bit Windows build targets i686 without SSE2 by default; every
+// processor that runs a current Windows has it, and it doubles the speed of
+// the equality test here.
+#if defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC target("sse2")
+#endif
+
 namespace dumpdiff {
 namespace {
 
-// 64 bytes: eight words, which compilers turn into a few vector operations.
-constexpr std::size_t kBlock = 64;
+// Equal stretches are passed a coarse block at a time; an unequal coarse
+// block is looked at in fine blocks, and only unequal fine blocks byte by
+// byte. Both sizes are multiples of the 16-byte lanes.
+constexpr std::size_t kCoarseBlock = 1024;
+constexpr std::size_t kFineBlock = 64;
 
-inline bool BlocksEqual(const unsigned char* first, const unsigned char* second) {
-  std::uint64_t any = 0;
-  for (std::size_t i = 0; i < kBlock; i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, first + i, 8);
-    std::memcpy(&y, second + i, 8);
+// Two 64-bit words: one SSE2 register where the target has them, plain
+// words where it has not.
+typedef std::uint64_t Lanes __attribute__((vector_size(16)));
+
+inline bool LanesEqual(const unsigned char* first, const unsigned char* second, std::size_t length) {
+  Lanes any = {0, 0};
+  for (std::size_t i = 0; i < length; i += sizeof(Lanes)) {
+    Lanes x, y;
+    std::memcpy(&x, first + i, sizeof x);
+    std::memcpy(&y, second + i, sizeof y);
     any |= x ^ y;
   }
-  return any == 0;
+  return (any[0] | any[1]) == 0;
 }
 
-inline void AddByte(std::vector<Run>& runs, std::uint64_t offset) {
+// Adds the differing bytes offset..offset + length - 1, continuing the last
+// run when it ends just before them.
+inline void AddStretch(std::vector<Run>& runs, std::uint64_t offset, std::uint64_t length) {
   if (!runs.empty() && runs.back().only_in == 0 && runs.back().last + 1 == offset) {
-    runs.back().last = offset;
-    ++runs.back().count;
+    runs.back().last += length;
+    runs.back().count += length;
   } else {
-    runs.push_back(Run{offset, offset, 1, 0});
+    runs.push_back(Run{offset, offset + length - 1, length, 0});
   }
 }
 
 inline void FindRunsBytewise(const unsigned char* first, const unsigned char* second,
                              std::size_t length, std::uint64_t base, std::vector<Run>& runs) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (first[i] != second[i]) AddByte(runs, base + i);
+  std::size_t i = 0;
+  for (;;) {
+    while (i < length && first[i] == second[i]) ++i;
+    if (i == length) return;
+    const std::size_t from = i;
+    while (i < length && first[i] != second[i]) ++i;
+    AddStretch(runs, base + from, i - from);
   }
 }
 
@@ -40,9 +61,16 @@ inline void FindRunsBytewise(const unsigned char* first, const unsigned char* se
 void FindRuns(const unsigned char* first, const unsigned char* second, std::size_t length,
               std::uint64_t base, std::vector<Run>& runs) {
   std::size_t i = 0;
-  for (; i + kBlock <= length; i += kBlock) {
-    if (BlocksEqual(first + i, second + i)) continue;
-    FindRunsBytewise(first + i, second + i, kBlock, base + i, runs);
+  for (; i + kCoarseBlock <= length; i += kCoarseBlock) {
+    if (LanesEqual(first + i, second + i, kCoarseBlock)) continue;
+    for (std::size_t j = i; j < i + kCoarseBlock; j += kFineBlock) {
+      if (LanesEqual(first + j, second + j, kFineBlock)) continue;
+      FindRunsBytewise(first + j, second + j, kFineBlock, base + j, runs);
+    }
+  }
+  for (; i + kFineBlock <= length; i += kFineBlock) {
+    if (LanesEqual(first + i, second + i, kFineBlock)) continue;
+    FindRunsBytewise(first + i, second + i, kFineBlock, base + i, runs);
   }
   FindRunsBytewise(first + i, second + i, length - i, base + i, runs);
 }

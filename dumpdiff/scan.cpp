@@ -26,7 +26,11 @@ struct ChunkResult {
 };
 
 // A stream hands out its bytes in order only: chunk k reads it after chunk
-// k - 1 did. Positional sources need none of this.
+// k - 1 did, and only once chunk k - 1 has been handed over without ending
+// the scan. A stream is never read ahead of need, since a pipe or terminal
+// that has nothing more to give would hold a read, and with it the end of
+// a scan that no longer wants those bytes. Positional sources need none of
+// this.
 struct StreamTurn {
   std::uint64_t next_chunk = 0;
   bool ended = false;          // a read came back short: the stream is done
@@ -78,9 +82,7 @@ class Scanner {
   std::uint64_t end_chunk_ = kNoLimit;  // no chunk at or past this is needed
   bool stop_ = false;
 
-  std::mutex stream_mutex_;
-  std::condition_variable stream_changed_;
-  StreamTurn streams_[2];
+  StreamTurn streams_[2];  // under mutex_; a turn's holder reads unlocked
 
   // Hand-over state, on the calling thread only.
   ScanSummary summary_;
@@ -101,20 +103,24 @@ Outcome<std::size_t> Scanner::ReadChunk(int source, std::uint64_t index, std::ui
   }
 
   StreamTurn& turn = streams_[source];
-  std::unique_lock<std::mutex> lock(stream_mutex_);
-  stream_changed_.wait(lock, [&] { return turn.next_chunk == index; });
+  std::unique_lock<std::mutex> lock(mutex_);
+  work_changed_.wait(lock, [&] {
+    return stop_ || (turn.next_chunk == index && index <= next_hand_over_);
+  });
   Outcome<std::size_t> got = std::size_t{0};
   // Past the stream's end nothing is read: the bytes are not there, and a
   // terminal would wait for more.
-  if (!skip && !turn.ended) {
+  if (!skip && !stop_ && !turn.ended) {
+    lock.unlock();
     got = from.read_at(offset, buffer, want);
+    lock.lock();
     if (got.ok()) {
       turn.read_end = offset + got.value();
       if (got.value() < want) turn.ended = true;
     }
   }
-  ++turn.next_chunk;
-  stream_changed_.notify_all();
+  if (turn.next_chunk == index) ++turn.next_chunk;
+  work_changed_.notify_all();
   return got;
 }
 
@@ -334,6 +340,9 @@ Outcome<ScanSummary> Scanner::Run() {
       result->runs.clear();
       result->rows.clear();
       ++next_hand_over_;
+      // Stopped in the same breath, so that no stream read starts for a
+      // chunk past the end.
+      if (!more) stop_ = true;
       work_changed_.notify_all();
     }
   }

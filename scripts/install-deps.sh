@@ -22,6 +22,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-ipafont-gothic
   file jq
+  python3 util-linux
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 

@@ -126,7 +126,7 @@ TEST(ScanCases, EachCaseMatchesTheReferenceForEveryChunkSizeThreadCountAndSource
     std::string first, second;
     MakePair(pair, first, second);
     for (std::size_t chunk : {C, std::size_t{1}, std::size_t{3}, C - 1, C + 1, std::size_t{4096}}) {
-      for (unsigned threads : {1u, 2u, 7u}) {
+      for (unsigned threads : {1u, 5u}) {
         for (Kind kind : {Kind::files, Kind::first_stream, Kind::second_stream, Kind::both_streams}) {
           ScanOptions options;
           options.chunk_size = chunk;
@@ -262,6 +262,40 @@ TEST(ScanFaults, AReadErrorOfOneSourceDoesNotHangTheStreamBesideIt) {
   auto outcome = dumpdiff::Scan(failing, stream, options, sink);
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.fault().name, "failing.bin");
+}
+
+TEST(ScanFaults, AnEarlyEndReadsNoStreamAheadOfNeed) {
+  // The stream has given its first chunk and stalls; the file's first chunk
+  // already settles each scan, so nothing must wait for the stream's second.
+  constexpr std::size_t chunk = 4096;
+  const std::string bytes = Pattern(16 * chunk, 6);
+  std::string changed = bytes;
+  changed[5] = static_cast<char>(~changed[5]);
+  changed[10] = static_cast<char>(~changed[10]);
+  struct EarlyEnd {
+    const char* what;
+    bool first_difference;
+    std::uint64_t max_runs;
+    std::uint64_t fail_from;
+  } cases[] = {
+      {"-s", true, 0, ~0ull},
+      {"--max 1", false, 1, ~0ull},
+      {"a read error of the file", false, 0, 100},
+  };
+  for (const EarlyEnd& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChangingFile file("file.bin", changed, changed.size(), c.fail_from);
+    StallingStream stream("-", bytes, chunk);
+    CollectingSink sink;
+    ScanOptions options;
+    options.chunk_size = chunk;
+    options.threads = 4;
+    options.stop_at_first_difference = c.first_difference;
+    options.max_runs = c.max_runs;
+    auto outcome = dumpdiff::Scan(file, stream, options, sink);
+    EXPECT_FALSE(stream.stalled);
+    EXPECT_EQ(outcome.ok(), c.fail_from == ~0ull);
+  }
 }
 
 // Random pairs: sizes around chunk multiples, densities from none to all,

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,6 +77,38 @@ class ChangingFile final : public ByteSource {
   std::string bytes_;
   std::uint64_t claimed_;
   std::uint64_t fail_from_;
+};
+
+// A pipe whose writer has given `available` bytes and then stalls without
+// closing: a read past them waits. It gives up after a few seconds, with no
+// bytes, and notes it, so that a scan that would wait for ever fails its
+// test instead of hanging it.
+class StallingStream final : public ByteSource {
+ public:
+  StallingStream(std::string name, std::string bytes, std::size_t available)
+      : name_(std::move(name)), bytes_(std::move(bytes)), available_(available) {}
+  const std::string& name() const override { return name_; }
+  std::optional<std::uint64_t> known_size() const override { return std::nullopt; }
+  bool positional() const override { return false; }
+  Outcome<std::size_t> read_at(std::uint64_t offset, unsigned char* buffer,
+                               std::size_t length) override {
+    if (offset + length > available_) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      stalled = true;
+      return std::size_t{0};
+    }
+    std::memcpy(buffer, bytes_.data() + offset, length);
+    return length;
+  }
+  Outcome<std::optional<std::uint64_t>> current_size() override {
+    return std::optional<std::uint64_t>();
+  }
+  bool stalled = false;
+
+ private:
+  std::string name_;
+  std::string bytes_;
+  std::size_t available_;
 };
 
 }  // namespace dumpdiff_test

@@ -212,3 +212,35 @@ write("navigation_fuzz", "empty_file", navigation(
     ("small", 0), "none",
     [("down", 2), ("pagedown", 1), ("linedown", 1), ("thumb", 100), ("code", 7, 77),
      ("jump", 0, 0)]))
+
+
+# ---- dumpdiff_fuzz ----------------------------------------------------
+def dumpdiff(chunk, threads, merge, max_runs, rows, streams, first, edits=(), second=None):
+    s = Input()
+    s.number(chunk, 1, 96).number(threads, 1, 4)
+    s.boolean(merge is not None)
+    if merge is not None:
+        s.number(merge, 0, 40)
+    s.boolean(max_runs is not None)
+    if max_runs is not None:
+        s.number(max_runs, 0, 8)
+    s.boolean(rows).number(streams, 0, 3).boolean(second is not None)
+    # ConsumeRandomLengthString ends its string at a backslash that is not
+    # followed by another one; a doubled backslash stands for one.
+    s.data(bytes(first).replace(b"\\", b"\\\\") + b"\\x")
+    if second is not None:
+        s.data(second)
+    for at, length, flip in edits:
+        s.number(at, 0, len(first) + 64).number(length, 0, 48).number(flip, 1, 255)
+    return s
+
+
+PATTERN = bytes((i * 37 + 11) & 0xFF for i in range(600))
+write("dumpdiff_fuzz", "runs_across_chunk_edges", dumpdiff(
+    64, 3, None, None, True, 0, PATTERN, edits=[(63, 2, 0x20), (127, 1, 1), (300, 48, 0xFF)]))
+write("dumpdiff_fuzz", "merged_runs_and_a_limit", dumpdiff(
+    7, 4, 5, 2, True, 1, PATTERN, edits=[(10, 1, 1), (14, 3, 2), (40, 1, 4), (100, 9, 8)]))
+write("dumpdiff_fuzz", "second_cut_short_stream", dumpdiff(
+    16, 2, None, None, False, 2, PATTERN, edits=[(5, 1, 0x80), (333, 0, 1)]))
+write("dumpdiff_fuzz", "unrelated_and_longer", dumpdiff(
+    1, 4, None, 3, True, 3, PATTERN[:200], second=bytes(range(256))))

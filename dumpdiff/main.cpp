@@ -1,0 +1,156 @@
+// dumpdiff: lists where two files differ. The exit status is cmp's: 0 when
+// they are the same, 1 when they differ, 2 on trouble.
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "byte_source.h"
+#include "console.h"
+#include "options.h"
+#include "report.h"
+#include "scan.h"
+
+#ifdef _WIN32
+#include "wide_text.h"
+#endif
+
+#ifndef DUMPDIFF_VERSION
+#error "DUMPDIFF_VERSION comes from the build"
+#endif
+
+namespace dumpdiff {
+namespace {
+
+constexpr int kSame = 0;
+constexpr int kDiffer = 1;
+constexpr int kTrouble = 2;
+
+void Say(const std::string& message) {
+  WriteText(Channel::err, "dumpdiff: " + message + kLineEnd);
+}
+
+// Text for people on standard output (--help, --version), with the
+// platform's line ends.
+int PrintAndExit(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') {
+      lines += kLineEnd;
+    } else {
+      lines += c;
+    }
+  }
+  WriteText(Channel::out, lines);
+  const std::string failure = FinishChannel(Channel::out);
+  if (!failure.empty()) {
+    Say("standard output: " + failure);
+    return kTrouble;
+  }
+  return kSame;
+}
+
+// Tells what went wrong with standard output, if anything did.
+bool OutputFailed() {
+  const std::string failure = FinishChannel(Channel::out);
+  if (failure.empty()) return false;
+  Say("standard output: " + failure);
+  return true;
+}
+
+int Compare(const CommandLine& line) {
+  std::unique_ptr<ByteSource> sources[2];
+  for (int s = 0; s < 2; ++s) {
+    Outcome<std::unique_ptr<ByteSource>> opened = OpenByteSource(line.names[s]);
+    if (!opened.ok()) {
+      Say(DescribeFault(opened.fault()));
+      return kTrouble;
+    }
+    sources[s] = std::move(opened.value());
+  }
+
+  ScanOptions scan;
+  if (line.chunk_size != 0) scan.chunk_size = line.chunk_size;
+  scan.threads = line.threads != 0 ? line.threads : std::thread::hardware_concurrency();
+  if (scan.threads == 0) scan.threads = 1;
+  scan.merge_gap = line.merge_gap;
+  scan.max_runs = line.max_runs;
+  scan.stop_at_first_difference = line.quiet;
+  scan.want_rows = line.rows && !line.quiet;
+
+  ReportOptions report;
+  report.quiet = line.quiet;
+  report.rows = line.rows;
+  if (line.rows) {
+    switch (line.colour) {
+      case ColourWhen::always: report.colour = true; EnableColour(); break;
+      case ColourWhen::never: report.colour = false; break;
+      case ColourWhen::automatic: report.colour = IsTerminal(Channel::out) && EnableColour(); break;
+    }
+  }
+
+  std::optional<std::uint64_t> total;
+  const auto first_size = sources[0]->known_size();
+  const auto second_size = sources[1]->known_size();
+  if (first_size && second_size) total = std::min(*first_size, *second_size);
+  Progress progress(line.progress && !line.quiet && IsTerminal(Channel::err), total);
+
+  std::optional<Outcome<ScanSummary>> outcome;
+  std::uint64_t common_runs = 0;
+  {
+    ReportSink sink(report, line.names[0], line.names[1], progress);
+    outcome.emplace(Scan(*sources[0], *sources[1], scan, sink));
+    sink.Flush();
+    common_runs = sink.common_runs();
+  }
+  progress.Erase();
+  const bool output_failed = OutputFailed();
+  if (!outcome->ok()) {
+    Say(DescribeFault(outcome->fault()));
+    return kTrouble;
+  }
+  if (output_failed) return kTrouble;
+  const ScanSummary& summary = outcome->value();
+  if (!line.quiet) {
+    Say(SummaryText(summary, common_runs, line.names[0], line.names[1], line.max_runs));
+  }
+  return summary.differ ? kDiffer : kSame;
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& arguments) {
+  SetUpChannels();
+  const ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.error.empty()) {
+    Say(parsed.error);
+    WriteText(Channel::err, std::string("Try 'dumpdiff --help'.") + kLineEnd);
+    return kTrouble;
+  }
+  if (parsed.line.help) return PrintAndExit(HelpText());
+  if (parsed.line.version) return PrintAndExit("dumpdiff " DUMPDIFF_VERSION "\n");
+  // The library's own failures: memory or threads the system would not
+  // give. The program itself reports its troubles as values.
+  try {
+    return Compare(parsed.line);
+  } catch (const std::bad_alloc&) {
+    Say("out of memory");
+  } catch (const std::system_error& error) {
+    Say(error.what());
+  }
+  return kTrouble;
+}
+
+}  // namespace dumpdiff
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(dumpdiff::Utf8FromWide(argv[i]));
+  return dumpdiff::RunCommand(arguments);
+}
+#else
+int main(int argc, char** argv) {
+  return dumpdiff::RunCommand(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -1,0 +1,42 @@
+// The command line: what the user asked for, or what is wrong with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dumpdiff {
+
+enum class ColourWhen { automatic, always, never };
+
+struct CommandLine {
+  bool quiet = false;
+  bool rows = false;
+  bool progress = true;
+  bool help = false;
+  bool version = false;
+  ColourWhen colour = ColourWhen::automatic;
+  std::uint64_t max_runs = 0;  // 0: every run
+  std::uint64_t merge_gap = 0;
+  unsigned threads = 0;        // 0: one per processor
+  std::size_t chunk_size = 0;  // 0: the scan's own default
+  std::string names[2];
+};
+
+// The largest values the options take.
+constexpr unsigned kMostThreads = 1024;
+constexpr std::size_t kLargestChunk = std::size_t{256} << 20;
+
+struct ParsedCommandLine {
+  CommandLine line;
+  std::string error;  // why the command line is wrong; empty when it is right
+};
+
+// `arguments` without the program's name, in UTF-8.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help, lines ending in "\n".
+const char* HelpText();
+
+}  // namespace dumpdiff

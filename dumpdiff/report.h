@@ -1,0 +1,87 @@
+// What the program prints: the run lines, the rows view, the summary for
+// people and the progress line; and the sink that prints runs as the scan
+// hands them over.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console.h"
+#include "scan.h"
+
+namespace dumpdiff {
+
+// "START-END COUNT", or for a tail "START-END COUNT only in NAME", and the
+// line end, appended to `out`.
+void AppendRunLine(std::string& out, const Run& run, const std::string& tail_name);
+
+// The two lines of one row (FILE1's cells, FILE2's below them), and, without
+// colour, a third that marks the differing cells with "^^".
+void AppendRowLines(std::string& out, const Row& row, bool colour);
+
+// The closing line for people, without the program's name and line end:
+// "3 runs, 48 bytes differ, 1048576 bytes compared; b is longer by 16 bytes".
+// `common_runs` counts the lines of runs in the common length.
+std::string SummaryText(const ScanSummary& summary, std::uint64_t common_runs,
+                        const std::string& first_name, const std::string& second_name,
+                        std::uint64_t max_runs);
+
+// "42% 860.0 MiB of 2.0 GiB, 1.2 GiB/s, 0:02 left"; without a total, only
+// the bytes and the speed.
+std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
+
+// The progress line on standard error, drawn in place a few times a second
+// once the scan has lasted half a second.
+class Progress {
+ public:
+  Progress(bool enabled, std::optional<std::uint64_t> total);
+  void Update(std::uint64_t done);
+  // Clears the line, if it is shown; the next Update draws it again.
+  void Erase();
+
+ private:
+  bool enabled_;
+  std::optional<std::uint64_t> total_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point next_draw_;
+  std::size_t shown_width_ = 0;
+};
+
+struct ReportOptions {
+  bool quiet = false;   // print nothing on standard output
+  bool rows = false;    // the rows view instead of the run lines
+  bool colour = false;  // in the rows view: green cells instead of marks
+};
+
+// Prints what the scan hands over, into a large buffer that goes out in
+// big writes.
+class ReportSink final : public ScanSink {
+ public:
+  ReportSink(const ReportOptions& options, const std::string& first_name,
+             const std::string& second_name, Progress& progress);
+  ~ReportSink() override;
+
+  void OnRun(const Run& run) override;
+  void OnRow(const Row& row) override;
+  void OnProgress(std::uint64_t compared) override;
+
+  // Writes out what is buffered.
+  void Flush();
+  std::uint64_t common_runs() const { return common_runs_; }
+
+ private:
+  void LineDone();
+
+  ReportOptions options_;
+  const std::string* names_[2];
+  Progress& progress_;
+  bool share_terminal_;
+  bool out_is_terminal_;
+  std::string buffer_;
+  std::chrono::steady_clock::time_point last_flush_;
+  std::uint64_t common_runs_ = 0;
+};
+
+}  // namespace dumpdiff
