@@ -10,6 +10,7 @@
 #     msvcrt, and the program's peak working set on the same two files.
 # Figures only: nothing passes or fails. The machine is shared, so compare
 # the ratios within one run rather than figures across runs.
+# dumpdiff has a benchmark of its own, scripts/bench-dumpdiff.sh.
 #
 #   scripts/bench.sh [--quick] [--memory-only]
 # --quick takes fewer samples; --memory-only runs only the peak-memory part

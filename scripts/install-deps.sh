@@ -4,6 +4,8 @@
 # (64-bit and 32-bit) with its fonts (Marlett draws the caption buttons),
 # Xvfb, the Japanese locale and a Japanese font.
 # Safe to run again: it does nothing when all is there.
+#   install-deps.sh [--bench]   --bench: also the benchmarks' tools (hyperfine,
+#                               GNU time), which the tests do not need
 set -euo pipefail
 
 need_root() {
@@ -23,6 +25,7 @@ packages=(
   file jq git
   python3 util-linux
 )
+if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 
 missing=()
 for p in "${packages[@]}"; do
