@@ -1,6 +1,7 @@
 #include "scan.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -37,6 +38,9 @@ struct StreamTurn {
   std::uint64_t read_end = 0;  // offset just past the last byte read
 };
 
+// One thread's copies of a chunk of each source.
+using ChunkBuffers = std::array<std::vector<unsigned char>, 2>;
+
 class Scanner {
  public:
   Scanner(ByteSource& first, ByteSource& second, const ScanOptions& options, ScanSink& sink)
@@ -54,8 +58,8 @@ class Scanner {
   Outcome<ScanSummary> Run();
 
  private:
-  void Work();
-  void CompareChunk(std::uint64_t index, std::vector<unsigned char> (&buffers)[2],
+  void Work(ChunkBuffers& buffers);
+  void CompareChunk(std::uint64_t index, ChunkBuffers& buffers,
                     ChunkResult& result);
   Outcome<std::size_t> ReadChunk(int source, std::uint64_t index, std::uint64_t offset,
                                  unsigned char* buffer, std::size_t want, bool skip);
@@ -124,7 +128,7 @@ Outcome<std::size_t> Scanner::ReadChunk(int source, std::uint64_t index, std::ui
   return got;
 }
 
-void Scanner::CompareChunk(std::uint64_t index, std::vector<unsigned char> (&buffers)[2],
+void Scanner::CompareChunk(std::uint64_t index, ChunkBuffers& buffers,
                            ChunkResult& result) {
   const std::uint64_t offset = index * options_.chunk_size;
   result.offset = offset;
@@ -157,9 +161,7 @@ void Scanner::CompareChunk(std::uint64_t index, std::vector<unsigned char> (&buf
   }
 }
 
-void Scanner::Work() {
-  std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(options_.chunk_size),
-                                           std::vector<unsigned char>(options_.chunk_size)};
+void Scanner::Work(ChunkBuffers& buffers) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_changed_.wait(lock, [&] {
@@ -309,9 +311,18 @@ Outcome<ScanSummary> Scanner::Run() {
     // an empty common part still reads a stream to its end.
     end_chunk_ = std::max<std::uint64_t>(1, (limit_ + options_.chunk_size - 1) / options_.chunk_size);
   }
-  std::vector<std::thread> workers;
+  // Every thread's buffers are made, and filled, before any thread starts:
+  // the memory a scan takes is the same whether it lasts one chunk per
+  // thread or a million.
   const std::uint64_t thread_count = std::min<std::uint64_t>(options_.threads, end_chunk_);
-  for (std::uint64_t t = 0; t < thread_count; ++t) workers.emplace_back([this] { Work(); });
+  std::vector<ChunkBuffers> buffers(thread_count);
+  for (ChunkBuffers& pair : buffers) {
+    for (std::vector<unsigned char>& buffer : pair) buffer.assign(options_.chunk_size, 0);
+  }
+  std::vector<std::thread> workers;
+  for (std::uint64_t t = 0; t < thread_count; ++t) {
+    workers.emplace_back([this, &pair = buffers[t]] { Work(pair); });
+  }
 
   std::optional<Fault> fault;
   bool more = true;
