@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "scan.h"
+
 namespace dumpdiff {
 namespace {
 
@@ -149,8 +151,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-const char* HelpText() {
-  return "Usage: dumpdiff [OPTIONS] FILE1 FILE2\n"
+std::string HelpText() {
+  return std::string("Usage: dumpdiff [OPTIONS] FILE1 FILE2\n"
          "List every run of differing bytes of two files, one line per run:\n"
          "  START-END COUNT\n"
          "START and END are hexadecimal offsets (at least 8 digits), COUNT is decimal.\n"
@@ -163,7 +165,9 @@ const char* HelpText() {
          "      --rows              each 16-byte line with a difference, both files' bytes\n"
          "      --color[=WHEN]      colour differing cells in --rows: auto, always, never\n"
          "      --threads N         compare with N threads (default: one per processor)\n"
-         "      --chunk-size BYTES  each thread's unit of work (default 65536)\n"
+         "      --chunk-size BYTES  each thread's unit of work (default ") +
+         std::to_string(kDefaultChunkSize) +
+         ")\n"
          "      --no-progress       no progress line on standard error\n"
          "      --help              show this help and exit\n"
          "      --version           show the version and exit\n"

@@ -37,6 +37,6 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help, lines ending in "\n".
-const char* HelpText();
+std::string HelpText();
 
 }  // namespace dumpdiff

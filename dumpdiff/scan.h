@@ -13,7 +13,15 @@
 
 namespace dumpdiff {
 
+#ifdef _WIN32
+// Each read costs more there (under Wine a few server round trips, for the
+// read and its event): fewer, larger reads.
+constexpr std::size_t kDefaultChunkSize = 1024 * 1024;
+#else
+// Two chunks per thread stay in the processor's cache between the read and
+// the comparison; larger ones were slower here.
 constexpr std::size_t kDefaultChunkSize = 64 * 1024;
+#endif
 
 // Bytes first..last (both included) differ; `count` of them do, which is
 // last - first + 1 unless runs were merged. A tail run covers the bytes that
