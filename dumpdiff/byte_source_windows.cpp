@@ -1,9 +1,12 @@
 // The byte sources of Windows. A file on disk is opened once, for
 // overlapped reads, so that several threads read it at once, each at its own
-// 64-bit offset with its own event. Standard input, pipes and consoles are
+// 64-bit offset with an event of its own, taken from the source's pool. Standard input, pipes and consoles are
 // read as streams. Files are shared for reading, writing and deletion, so
 // that nobody else is kept from them while they are compared.
 #include <windows.h>
+
+#include <mutex>
+#include <vector>
 
 #include "byte_source.h"
 #include "wide_text.h"
@@ -29,50 +32,81 @@ class Handle {
   bool owned_;
 };
 
+// Events for overlapped reads, kept for the next read instead of made and
+// closed for each one: under Wine each of those is a server round trip.
+class EventPool {
+ public:
+  EventPool() = default;
+  EventPool(const EventPool&) = delete;
+  EventPool& operator=(const EventPool&) = delete;
+  ~EventPool() {
+    for (HANDLE event : free_) CloseHandle(event);
+  }
+  // A manual-reset event, or null when the system has none to give.
+  HANDLE Take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        HANDLE event = free_.back();
+        free_.pop_back();
+        return event;
+      }
+    }
+    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  void Give(HANDLE event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(event);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<HANDLE> free_;
+};
+
 Fault ReadFault(const std::string& name, DWORD error) {
   return Fault{FaultKind::read_error, name, SystemMessage(error)};
 }
 
 // One read of at most kLargestRead bytes at `offset`, waited for. Returns
 // the count read: 0 at the end of the data.
-Outcome<std::size_t> ReadOnce(HANDLE file, bool overlapped, std::uint64_t offset,
+Outcome<std::size_t> ReadOnce(HANDLE file, EventPool* events, std::uint64_t offset,
                               unsigned char* buffer, std::size_t length,
                               const std::string& name) {
   const DWORD want = static_cast<DWORD>(length < kLargestRead ? length : kLargestRead);
   DWORD got = 0;
-  if (!overlapped) {
+  if (events == nullptr) {
     if (ReadFile(file, buffer, want, &got, nullptr)) return std::size_t{got};
     const DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return std::size_t{0};
     return ReadFault(name, error);
   }
-  Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr), true);
-  if (event.get() == nullptr) return ReadFault(name, GetLastError());
+  HANDLE event = events->Take();
+  if (event == nullptr) return ReadFault(name, GetLastError());
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset & 0xffffffffu);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  at.hEvent = event.get();
-  if (!ReadFile(file, buffer, want, nullptr, &at)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return std::size_t{0};
-    if (error != ERROR_IO_PENDING) return ReadFault(name, error);
+  at.hEvent = event;
+  DWORD error = ERROR_SUCCESS;
+  if (!ReadFile(file, buffer, want, nullptr, &at)) error = GetLastError();
+  if (error == ERROR_SUCCESS || error == ERROR_IO_PENDING) {
+    error = GetOverlappedResult(file, &at, &got, TRUE) ? ERROR_SUCCESS : GetLastError();
   }
-  if (!GetOverlappedResult(file, &at, &got, TRUE)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return std::size_t{0};
-    return ReadFault(name, error);
-  }
-  return std::size_t{got};
+  // The read has ended, one way or the other: the event is free again.
+  events->Give(event);
+  if (error == ERROR_SUCCESS) return std::size_t{got};
+  if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return std::size_t{0};
+  return ReadFault(name, error);
 }
 
 // Reads until `length` bytes are in or the data ends. A stream ignores the
 // offset: it goes on where it stopped.
-Outcome<std::size_t> ReadFully(HANDLE file, bool overlapped, bool positional,
+Outcome<std::size_t> ReadFully(HANDLE file, EventPool* events, bool positional,
                                std::uint64_t offset, unsigned char* buffer, std::size_t length,
                                const std::string& name) {
   std::size_t done = 0;
   while (done < length) {
-    Outcome<std::size_t> got = ReadOnce(file, overlapped, positional ? offset + done : 0,
+    Outcome<std::size_t> got = ReadOnce(file, events, positional ? offset + done : 0,
                                         buffer + done, length - done, name);
     if (!got.ok()) return got;
     if (got.value() == 0) break;
@@ -92,7 +126,7 @@ class FileSource final : public ByteSource {
 
   Outcome<std::size_t> read_at(std::uint64_t offset, unsigned char* buffer,
                                std::size_t length) override {
-    return ReadFully(file_.get(), true, true, offset, buffer, length, name_);
+    return ReadFully(file_.get(), &events_, true, offset, buffer, length, name_);
   }
 
   Outcome<std::optional<std::uint64_t>> current_size() override {
@@ -105,6 +139,7 @@ class FileSource final : public ByteSource {
   std::string name_;
   Handle file_;
   std::uint64_t size_;
+  EventPool events_;
 };
 
 class StreamSource final : public ByteSource {
@@ -118,7 +153,8 @@ class StreamSource final : public ByteSource {
 
   Outcome<std::size_t> read_at(std::uint64_t, unsigned char* buffer,
                                std::size_t length) override {
-    return ReadFully(stream_.get(), overlapped_, false, 0, buffer, length, name_);
+    return ReadFully(stream_.get(), overlapped_ ? &events_ : nullptr, false, 0, buffer, length,
+                     name_);
   }
 
   Outcome<std::optional<std::uint64_t>> current_size() override {
@@ -129,6 +165,7 @@ class StreamSource final : public ByteSource {
   std::string name_;
   Handle stream_;
   bool overlapped_;
+  EventPool events_;
 };
 
 bool IsDirectory(const std::wstring& path) {
