@@ -116,6 +116,24 @@ bool DragFromTo(HWND window, POINT from, POINT to) {
     Send({MoveTo(point)});
     if (!WaitUntil([&] { return CursorAt(point); })) return false;
   }
+  // A late pointer position from X (see ButtonAt) is one of the drag's
+  // earlier points, and the scroll bar lets the thumb go where the last
+  // position it handled left it. A message sent to the window comes back
+  // only once its thread has looked at its queue, which takes in whatever
+  // X has reported to it by then; until the cursor is still at the end
+  // after such a round trip, it is moved there again.
+  bool settled = false;
+  for (int round = 0; round < 20 && !settled; ++round) {
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kWindowTimeoutMs, &ignored)) {
+      return false;
+    }
+    settled = CursorAt(to);
+    if (settled) break;
+    Send({MoveTo(to)});
+    if (!WaitUntil([&] { return CursorAt(to); })) return false;
+  }
+  if (!settled) return false;
   Send({ButtonAt(to, MOUSEEVENTF_LEFTUP)});
   // The release has been handled once the capture is let go.
   return WaitUntil([&] { return CaptureInThreadOf(window) == NULL; });

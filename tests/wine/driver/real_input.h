@@ -32,8 +32,10 @@ void ClickAt(POINT screenPoint, bool rightButton = false);
 // in eight steps with the button held, and releases it there, each step
 // once the one before has been seen: the press once the window's thread
 // has taken the mouse capture, each move once the system's cursor is at
-// its point. Returns once the capture is let go after the release (the
-// program has handled it); false when a wait ran out.
+// its point, and the release once a message round trip to the window has
+// shown the cursor still at `to` (a late pointer position from X puts it
+// back there first). Returns once the capture is let go after the release
+// (the program has handled it); false when a wait ran out.
 bool DragFromTo(HWND window, POINT from, POINT to);
 
 // Moves the cursor (as a mouse movement) to the screen's bottom-right
