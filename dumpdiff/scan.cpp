@@ -26,14 +26,13 @@ struct ChunkResult {
   std::optional<Fault> fault;
 };
 
-// A stream hands out its bytes in order only: chunk k reads it after chunk
-// k - 1 did, and only once chunk k - 1 has been handed over without ending
-// the scan. A stream is never read ahead of need, since a pipe or terminal
-// that has nothing more to give would hold a read, and with it the end of
-// a scan that no longer wants those bytes. Positional sources need none of
-// this.
-struct StreamTurn {
-  std::uint64_t next_chunk = 0;
+// A stream hands out its bytes in order only. It is read for chunk k only
+// once every chunk before k has been handed over without ending the scan,
+// so that the chunks read it one after the other, and never ahead of need:
+// a pipe or terminal that has nothing more to give would hold a read, and
+// with it the end of a scan that no longer wants those bytes. Positional
+// sources need none of this.
+struct StreamState {
   bool ended = false;          // a read came back short: the stream is done
   std::uint64_t read_end = 0;  // offset just past the last byte read
 };
@@ -62,7 +61,7 @@ class Scanner {
   void CompareChunk(std::uint64_t index, ChunkBuffers& buffers,
                     ChunkResult& result);
   Outcome<std::size_t> ReadChunk(int source, std::uint64_t index, std::uint64_t offset,
-                                 unsigned char* buffer, std::size_t want, bool skip);
+                                 unsigned char* buffer, std::size_t want);
   bool HandOver(ChunkResult& result);  // false once the scan should stop
   void TakeRun(const dumpdiff::Run& run);
   void EmitPending();
@@ -86,7 +85,7 @@ class Scanner {
   std::uint64_t end_chunk_ = kNoLimit;  // no chunk at or past this is needed
   bool stop_ = false;
 
-  StreamTurn streams_[2];  // under mutex_; a turn's holder reads unlocked
+  StreamState streams_[2];  // under mutex_; the chunk in front reads unlocked
 
   // Hand-over state, on the calling thread only.
   ScanSummary summary_;
@@ -96,35 +95,24 @@ class Scanner {
   bool limit_reached_ = false;
 };
 
-// With `skip`, reads nothing but still takes a stream's turn, so that the
-// chunks after this one are not left waiting for it.
 Outcome<std::size_t> Scanner::ReadChunk(int source, std::uint64_t index, std::uint64_t offset,
-                                        unsigned char* buffer, std::size_t want, bool skip) {
+                                        unsigned char* buffer, std::size_t want) {
   ByteSource& from = *sources_[source];
-  if (from.positional()) {
-    if (skip) return std::size_t{0};
-    return from.read_at(offset, buffer, want);
-  }
+  if (from.positional()) return from.read_at(offset, buffer, want);
 
-  StreamTurn& turn = streams_[source];
+  StreamState& stream = streams_[source];
   std::unique_lock<std::mutex> lock(mutex_);
-  work_changed_.wait(lock, [&] {
-    return stop_ || (turn.next_chunk == index && index <= next_hand_over_);
-  });
-  Outcome<std::size_t> got = std::size_t{0};
+  work_changed_.wait(lock, [&] { return stop_ || index <= next_hand_over_; });
   // Past the stream's end nothing is read: the bytes are not there, and a
   // terminal would wait for more.
-  if (!skip && !stop_ && !turn.ended) {
-    lock.unlock();
-    got = from.read_at(offset, buffer, want);
-    lock.lock();
-    if (got.ok()) {
-      turn.read_end = offset + got.value();
-      if (got.value() < want) turn.ended = true;
-    }
+  if (stop_ || stream.ended) return std::size_t{0};
+  lock.unlock();
+  Outcome<std::size_t> got = from.read_at(offset, buffer, want);
+  lock.lock();
+  if (got.ok()) {
+    stream.read_end = offset + got.value();
+    if (got.value() < want) stream.ended = true;
   }
-  if (turn.next_chunk == index) ++turn.next_chunk;
-  work_changed_.notify_all();
   return got;
 }
 
@@ -142,17 +130,17 @@ void Scanner::CompareChunk(std::uint64_t index, ChunkBuffers& buffers,
       want = *size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - offset))
                             : 0;
     }
-    Outcome<std::size_t> read =
-        ReadChunk(s, index, offset, buffers[s].data(), want, result.fault.has_value());
-    if (result.fault) continue;
+    Outcome<std::size_t> read = ReadChunk(s, index, offset, buffers[s].data(), want);
     if (!read.ok()) {
       result.fault = read.fault();
-    } else if (read.value() < want && sources_[s]->known_size()) {
-      result.fault = Fault{FaultKind::changed_length, sources_[s]->name(), ""};
+      return;
     }
-    got[s] = read.ok() ? read.value() : 0;
+    if (read.value() < want && sources_[s]->known_size()) {
+      result.fault = Fault{FaultKind::changed_length, sources_[s]->name(), ""};
+      return;
+    }
+    got[s] = read.value();
   }
-  if (result.fault) return;
   result.common = std::min(got[0], got[1]);
   result.last = result.common < options_.chunk_size || offset + result.common >= limit_;
   FindRuns(buffers[0].data(), buffers[1].data(), result.common, offset, result.runs);
@@ -274,9 +262,9 @@ std::optional<Fault> Scanner::FinishLengths() {
       *sizes[s] = *size;
       continue;
     }
-    StreamTurn& turn = streams_[s];
-    std::uint64_t end = turn.read_end;
-    if (!turn.ended) {
+    const StreamState& stream = streams_[s];
+    std::uint64_t end = stream.read_end;
+    if (!stream.ended) {
       drain.resize(std::max<std::size_t>(options_.chunk_size, 64 * 1024));
       for (;;) {
         Outcome<std::size_t> got = from.read_at(end, drain.data(), drain.size());
