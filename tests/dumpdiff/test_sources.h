@@ -2,12 +2,11 @@
 // or grow while they are compared.
 #pragma once
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "byte_source.h"
 
@@ -24,18 +23,16 @@ using dumpdiff::Outcome;
 class StreamSource final : public ByteSource {
  public:
   StreamSource(std::string name, std::string bytes)
-      : name_(std::move(name)), bytes_(std::move(bytes)) {}
+      : name_(name), bytes_(dumpdiff::MemoryByteSource(std::move(name), std::move(bytes))) {}
   const std::string& name() const override { return name_; }
   std::optional<std::uint64_t> known_size() const override { return std::nullopt; }
   bool positional() const override { return false; }
   Outcome<std::size_t> read_at(std::uint64_t offset, unsigned char* buffer,
                                std::size_t length) override {
     if (offset != position_) return Fault{FaultKind::read_error, name_, "read out of order"};
-    const std::size_t count =
-        offset >= bytes_.size() ? 0 : std::min<std::uint64_t>(length, bytes_.size() - offset);
-    std::memcpy(buffer, bytes_.data() + offset, count);
-    position_ += count;
-    return count;
+    Outcome<std::size_t> got = bytes_->read_at(offset, buffer, length);
+    if (got.ok()) position_ += got.value();
+    return got;
   }
   Outcome<std::optional<std::uint64_t>> current_size() override {
     return std::optional<std::uint64_t>();
@@ -43,18 +40,21 @@ class StreamSource final : public ByteSource {
 
  private:
   std::string name_;
-  std::string bytes_;
+  std::unique_ptr<ByteSource> bytes_;
   std::uint64_t position_ = 0;
 };
 
-// A file of `claimed` bytes as it was opened, of which only `readable`
-// can be read now (a file that shrank, or grew when readable > claimed),
+// A file of `claimed` bytes as it was opened, of which only `bytes` can be
+// read now (a file that shrank, or grew when it holds more than claimed),
 // and whose reads fail from `fail_from` on.
 class ChangingFile final : public ByteSource {
  public:
   ChangingFile(std::string name, std::string bytes, std::uint64_t claimed,
                std::uint64_t fail_from = ~std::uint64_t{0})
-      : name_(std::move(name)), bytes_(std::move(bytes)), claimed_(claimed), fail_from_(fail_from) {}
+      : name_(name),
+        bytes_(dumpdiff::MemoryByteSource(std::move(name), std::move(bytes))),
+        claimed_(claimed),
+        fail_from_(fail_from) {}
   const std::string& name() const override { return name_; }
   std::optional<std::uint64_t> known_size() const override { return claimed_; }
   bool positional() const override { return true; }
@@ -63,18 +63,13 @@ class ChangingFile final : public ByteSource {
     if (length > 0 && offset + length > fail_from_) {
       return Fault{FaultKind::read_error, name_, "Input/output error"};
     }
-    const std::size_t count =
-        offset >= bytes_.size() ? 0 : std::min<std::uint64_t>(length, bytes_.size() - offset);
-    std::memcpy(buffer, bytes_.data() + offset, count);
-    return count;
+    return bytes_->read_at(offset, buffer, length);
   }
-  Outcome<std::optional<std::uint64_t>> current_size() override {
-    return std::optional<std::uint64_t>(bytes_.size());
-  }
+  Outcome<std::optional<std::uint64_t>> current_size() override { return bytes_->current_size(); }
 
  private:
   std::string name_;
-  std::string bytes_;
+  std::unique_ptr<ByteSource> bytes_;
   std::uint64_t claimed_;
   std::uint64_t fail_from_;
 };
