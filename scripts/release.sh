@@ -104,9 +104,9 @@ build_flavour() {
 
 mkdir -p "$dist"
 archives=()
-for spec in win32:i686-w64-mingw32 win64:x86_64-w64-mingw32; do
-  flavour=${spec%%:*}
-  triple=${spec#*:}
+for target in win32:i686-w64-mingw32 win64:x86_64-w64-mingw32; do
+  flavour=${target%%:*}
+  triple=${target#*:}
   echo "release: building the $flavour programs" >&2
   built=$(build_flavour "$flavour" "$triple")
   dir=$build_root/release-$flavour
