@@ -69,13 +69,17 @@ rm -f "$doc/LICENSE"
 } >"$doc/copyright"
 grep -q '^Copyright: ' "$doc/copyright" || fail "no copyright line in LICENSE"
 
-# One changelog entry for the version, dated by the commit. The package is
-# native (no Debian revision), so its changelog is changelog.gz.
+# One changelog entry for the version, dated by the commit, for the Debian
+# release that builds it (its libraries are those the package depends on).
+# The package is native (no Debian revision), so its changelog is
+# changelog.gz.
 maintainer=$(sed -n 's/^Maintainer: //p' "$repo/packaging/debian/control")
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-unstable}")
+release=$(. /etc/os-release && echo "${PRETTY_NAME:-Debian}")
 cat >"$work/debian/changelog" <<EOF
-dumpdiff ($version) bookworm; urgency=medium
+dumpdiff ($version) $codename; urgency=medium
 
-  * dumpdiff $version, built for Debian 12 (bookworm).
+  * dumpdiff $version, built for $release.
 
  -- $maintainer  $(date -R -d "@$epoch")
 EOF

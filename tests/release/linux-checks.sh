@@ -67,6 +67,16 @@ if [ -f "$deb" ]; then
   mkdir "$unpacked"
   if dpkg-deb -x "$deb" "$unpacked"; then
     check_runs "$unpacked/usr/bin/dumpdiff" "the unpacked package's dumpdiff"
+    doc=$unpacked/usr/share/doc/dumpdiff
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-unstable}")
+    entry=$(zcat "$doc/changelog.gz" | head -n 1)
+    [ "$entry" = "dumpdiff ($version) $codename; urgency=medium" ] ||
+      fail "the package's changelog begins '$entry', not with $version for $codename"
+    licence=$(sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//')
+    if [ "$licence" = "$(sed -n '/^Permission is hereby granted/,$p' "$repo/LICENSE")" ] &&
+       grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")" "$doc/copyright"; then
+      pass "the package's copyright holds LICENSE; its changelog is for $version on $codename"
+    else fail "the package's copyright file does not hold LICENSE's text"; fi
     zcat "$unpacked/usr/share/man/man1/dumpdiff.1.gz" >"$work/dumpdiff.1" ||
       fail "the package's manual page is not gzip"
     if bash "$repo/tests/dumpdiff/manual_page_test.sh" "$unpacked/usr/bin/dumpdiff" "$work/dumpdiff.1"; then
