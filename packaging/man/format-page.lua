@@ -1,7 +1,9 @@
 -- Builds the manual page from its own parts (the input: NAME, SYNOPSIS,
 -- EXAMPLES, SEE ALSO) and the format page, docs/dumpdiff.md, whose path is
--- the metadata field format-page. The format page's text before its first
--- "##" section becomes DESCRIPTION, and its "##" sections become the
+-- the metadata field format-page. The usage lines of the format page (code
+-- blocks of one line that start with "dumpdiff ", before its first "##"
+-- section) become SYNOPSIS; its other text before that section becomes
+-- DESCRIPTION, and its "##" sections become the
 -- page's sections, in the order of the manual's conventions: OPTIONS and
 -- OUTPUT first, EXIT STATUS last, any other in between in the page's order.
 -- Its tables of options become tagged paragraphs (.TP), as manual pages
@@ -41,7 +43,42 @@ end
 
 -- The format page cut into its description and its named sections, each
 -- one level up ("##" becomes .SH, "###" becomes .SS).
+-- A usage line as a synopsis shows it: the program's name in bold, the
+-- words in capitals (FILE1, OPTIONS) in italics.
+local function synopsis_line(text)
+  local inlines = pandoc.List()
+  local name, rest = text:match("^(%S+)(.*)$")
+  inlines:insert(pandoc.Strong(name))
+  local at = 1
+  while at <= #rest do
+    local from, to = rest:find("%f[%w_]%u[%u%d_]*%f[^%w_]", at)
+    if not from then
+      inlines:insert(pandoc.Str(rest:sub(at)))
+      break
+    end
+    if from > at then inlines:insert(pandoc.Str(rest:sub(at, from - 1))) end
+    inlines:insert(pandoc.Emph(rest:sub(from, to)))
+    at = to + 1
+  end
+  -- Blanks as Space elements, so that the writer may break the line there.
+  local spaced = pandoc.List()
+  for _, inline in ipairs(inlines) do
+    if inline.t == "Str" then
+      local first = true
+      for word in (inline.text .. " "):gmatch("([^ ]*) ") do
+        if not first then spaced:insert(pandoc.Space()) end
+        if word ~= "" then spaced:insert(pandoc.Str(word)) end
+        first = false
+      end
+    else
+      spaced:insert(inline)
+    end
+  end
+  return spaced
+end
+
 local function format_page_sections(blocks)
+  local synopsis = pandoc.List()
   local description = pandoc.List()
   local sections = pandoc.List()
   local current = nil
@@ -53,17 +90,21 @@ local function format_page_sections(blocks)
       current = { name = section_names[title:lower()] or title:upper(), blocks = pandoc.List() }
       sections:insert(current)
     elseif current == nil then
-      -- SYNOPSIS gives the usage line of the description.
       local usage = block.t == "CodeBlock" and block.text:match("^dumpdiff ") and
                     not block.text:find("\n")
-      if not usage then description:insert(block) end
+      if usage then
+        synopsis:insert(pandoc.Para(synopsis_line(block.text)))
+      else
+        description:insert(block)
+      end
     else
       if block.t == "Header" then block.level = block.level - 1 end
       if block.t == "Table" then block = options_list(block) end
       current.blocks:insert(block)
     end
   end
-  return description, sections
+  assert(#synopsis > 0, "format-page: no usage line (a code block 'dumpdiff ...') before the first section")
+  return synopsis, description, sections
 end
 
 local function ordered(description, sections)
@@ -92,25 +133,29 @@ end
 function Pandoc(doc)
   local path = doc.meta["format-page"]
   assert(path, "format-page: give the format page with --metadata format-page=PATH")
-  local description, sections = format_page_sections(read_format_page(pandoc.utils.stringify(path)))
+  local synopsis, description, sections =
+      format_page_sections(read_format_page(pandoc.utils.stringify(path)))
   local body = ordered(description, sections)
 
-  -- The format page's sections go after SYNOPSIS, before the page's own
-  -- later ones (EXAMPLES, SEE ALSO).
+  -- The usage lines and the format page's sections go after the heading
+  -- SYNOPSIS, before the page's own later sections (EXAMPLES, SEE ALSO).
   local blocks = pandoc.List()
   local after_synopsis = false
   local inserted = false
   for _, block in ipairs(doc.blocks) do
     if block.t == "Header" and block.level == 1 then
-      if after_synopsis and not inserted then
+      if after_synopsis then
         blocks:extend(body)
         inserted = true
       end
       after_synopsis = pandoc.utils.stringify(block.content) == "SYNOPSIS"
+      blocks:insert(block)
+      if after_synopsis then blocks:extend(synopsis) end
+    else
+      blocks:insert(block)
     end
-    blocks:insert(block)
   end
-  if not inserted then blocks:extend(body) end
+  assert(inserted, "format-page: the page needs SYNOPSIS and a section after it")
   doc.blocks = blocks
   doc.meta["format-page"] = nil
   return doc
