@@ -1,13 +1,14 @@
 -- Builds the manual page from its own parts (the input: NAME, SYNOPSIS,
 -- EXAMPLES, SEE ALSO) and the format page, docs/dumpdiff.md, whose path is
--- the metadata field format-page. The usage lines of the format page (code
--- blocks of one line that start with "dumpdiff ", before its first "##"
--- section) become SYNOPSIS; its other text before that section becomes
--- DESCRIPTION, and its "##" sections become the
--- page's sections, in the order of the manual's conventions: OPTIONS and
--- OUTPUT first, EXIT STATUS last, any other in between in the page's order.
--- Its tables of options become tagged paragraphs (.TP), as manual pages
--- list options.
+-- the metadata field format-page. Of the format page:
+--   - the usage lines (code blocks of one line that start with "dumpdiff ",
+--     before its first "##" section) become SYNOPSIS;
+--   - its other text before that section becomes DESCRIPTION;
+--   - its "##" sections become the page's sections, in the order of the
+--     manual's conventions: OPTIONS and OUTPUT first, EXIT STATUS last, any
+--     other in between in the page's order;
+--   - its tables of options become tagged paragraphs (.TP), as manual pages
+--     list options.
 
 local section_names = {
   ["options"] = "OPTIONS",
