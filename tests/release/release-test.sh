@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The release archives, as a user gets them:
+# The release archives and the Debian package, as a user gets them:
 #   - two clean builds by scripts/release.sh, in different build folders and
-#     started from different folders, give archives with the same bytes;
-#   - SHA256SUMS holds the right sums of exactly the two archives;
+#     started from different folders, give archives and packages with the
+#     same bytes;
+#   - SHA256SUMS holds the right sums of exactly the two archives and the
+#     package;
 #   - each archive unpacks into a fresh folder with its entries in the fixed
 #     order, with the commit's time, fixed modes and no extra fields;
 #   - each program is a stripped GUI (dumpview) or console (dumpdiff, when
@@ -12,11 +14,11 @@
 #   - the unpacked 32-bit dumpview.exe opens the sample under Wine when the
 #     sample lies in a folder whose name holds a blank, started from a
 #     command prompt and as it is when the file is dropped onto it;
-#   - the Debian package of dumpdiff, also the same bytes from both builds
-#     and in SHA256SUMS: lintian finds no error nor warning in it; it holds
-#     exactly its six files, owned by root, with fixed modes and the commit's
-#     time; apt accepts it; unpacked into a fresh folder, its program runs,
-#     its manual page renders and lists every option, its completion works;
+#   - the Debian package of dumpdiff (tests/release/linux-checks.sh):
+#     lintian finds no error nor warning in it; it holds exactly its six
+#     files, owned by root, with fixed modes and the commit's time; apt
+#     accepts it; unpacked into a fresh folder, its program runs, its manual
+#     page renders and lists every option, its completion works;
 #   - `cmake --install` of the package's build into another prefix installs
 #     exactly its five files, where man and bash-completion find them, and
 #     the installed program runs.
