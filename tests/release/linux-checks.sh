@@ -58,7 +58,8 @@ if [ -f "$deb" ]; then
   depends=$(sed -n 's/^Depends: //p' <<<"$control")
   grep -qx "Version: $version" <<<"$control" || fail "$package: not version $version"
   [[ $depends == *"libc6 (>= "* ]] || fail "$package: Depends '$depends' lacks libc6 with its version"
-  if apt-get install -s "$deb" 2>&1 | grep -q "^Inst dumpdiff ($version "; then
+  # A simulation: nothing installed, and no lock taken (another apt may run).
+  if apt-get install -s -o Debug::NoLocking=1 "$deb" 2>&1 | grep -q "^Inst dumpdiff ($version "; then
     pass "apt-get install -s accepts $package (Depends: $depends)"
   else fail "apt-get install -s does not accept $package"; fi
 
