@@ -1,6 +1,7 @@
 # The Debian package of dumpdiff and `cmake --install`, as a Linux user gets
 # them. Sourced by release-test.sh after its two release builds, whose
 # variables and fail/pass it uses: repo, work, dist, package, version, epoch.
+# shellcheck disable=SC2154  # set by release-test.sh
 
 deb=$dist/$package
 linux_build=$work/first/release-linux
