@@ -2,7 +2,8 @@
 # Installs, from Debian's packages, everything the build and the tests need:
 # the host toolchain and test libraries, mingw-w64 for the real .exe, Wine
 # (64-bit and 32-bit) with its fonts (Marlett draws the caption buttons),
-# Xvfb, the Japanese locale and a Japanese font.
+# Xvfb, the Japanese locale and a Japanese font; pandoc and Debian's
+# packaging tools for dumpdiff's manual page and package.
 # Safe to run again: it does nothing when all is there.
 #   install-deps.sh [--bench]   --bench: also the benchmarks' tools (hyperfine,
 #                               GNU time), which the tests do not need
@@ -24,6 +25,8 @@ packages=(
   locales fonts-ipafont-gothic
   file jq git
   python3 util-linux
+  # dumpdiff's manual page, bash completion and Debian package, and their tests
+  pandoc groff man-db bash-completion dpkg-dev lintian
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes the downloads for Windows users:
-#   dist/dumpview-VERSION-win32.zip, dist/dumpview-VERSION-win64.zip, and
-#   dist/SHA256SUMS with the SHA-256 of both.
+# Makes the downloads:
+#   dist/dumpview-VERSION-win32.zip, dist/dumpview-VERSION-win64.zip for
+#   Windows users, dist/dumpdiff_VERSION_ARCH.deb (the Debian package of
+#   dumpdiff for this machine's architecture, by scripts/release-deb.sh),
+#   and dist/SHA256SUMS with the SHA-256 of the three.
 # Each archive holds, in a folder dumpview-VERSION-FLAVOUR/, the stripped
 # dumpview.exe (and dumpdiff.exe when the build has that program), a
 # README.txt for Windows users in Japanese and English, and LICENSE.txt.
@@ -11,7 +13,8 @@
 # time stamp, every entry has the commit's time (or SOURCE_DATE_EPOCH), a
 # fixed order and fixed permissions. The programs are built in folders of
 # their own (build/release-win32, build/release-win64), apart from the test
-# builds. Works from any folder.
+# builds; the package's program in build/release-linux. Works from any
+# folder.
 #
 #   scripts/release.sh [--clean] [--build-root DIR] [--dist DIR]
 #     --clean           remove the release build folders first
@@ -131,6 +134,12 @@ for target in win32:i686-w64-mingw32 win64:x86_64-w64-mingw32; do
   mv -f "$dist/$archive.tmp" "$dist/$archive"
   archives+=("$archive")
 done
+
+echo "release: building the Debian package of dumpdiff" >&2
+[ -z "$clean" ] || rm -rf "$build_root/release-linux"
+package=$(JOBS=$jobs "$repo/scripts/release-deb.sh" "$build_root/release-linux" "$dist" "$version" "$epoch") ||
+  fail "the Debian package could not be made"
+archives+=("$package")
 
 (cd "$dist" && sha256sum "${archives[@]}" >SHA256SUMS.tmp && mv -f SHA256SUMS.tmp SHA256SUMS)
 echo "release: version $version, entries dated $(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S') UTC" >&2

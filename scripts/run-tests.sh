@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   - the engine's unit tests on the host, under AddressSanitizer and UBSan;
+#   - the engine's and dumpdiff's tests on the host, under AddressSanitizer
+#     and UBSan, with dumpdiff's manual page and bash completion;
 #   - the real 32-bit and 64-bit programs under Wine (Xvfb, code page 932);
-#   - the release archives: built twice, the same bytes, unpacked and run;
+#   - the release archives and the Debian package: built twice, the same
+#     bytes, unpacked and run; cmake --install into a prefix;
 #   - each fuzz target for a bounded time.
 # Works as root with no display. Exits non-zero when anything fails.
 #

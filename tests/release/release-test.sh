@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The release archives, as a user gets them:
+# The release archives and the Debian package, as a user gets them:
 #   - two clean builds by scripts/release.sh, in different build folders and
-#     started from different folders, give archives with the same bytes;
-#   - SHA256SUMS holds the right sums of exactly the two archives;
+#     started from different folders, give archives and packages with the
+#     same bytes;
+#   - SHA256SUMS holds the right sums of exactly the two archives and the
+#     package;
 #   - each archive unpacks into a fresh folder with its entries in the fixed
 #     order, with the commit's time, fixed modes and no extra fields;
 #   - each program is a stripped GUI (dumpview) or console (dumpdiff, when
@@ -11,7 +13,15 @@
 #   - README.txt and LICENSE.txt are texts that Notepad shows as meant;
 #   - the unpacked 32-bit dumpview.exe opens the sample under Wine when the
 #     sample lies in a folder whose name holds a blank, started from a
-#     command prompt and as it is when the file is dropped onto it.
+#     command prompt and as it is when the file is dropped onto it;
+#   - the Debian package of dumpdiff (tests/release/linux-checks.sh):
+#     lintian finds no error nor warning in it; it holds exactly its six
+#     files, owned by root, with fixed modes and the commit's time; apt
+#     accepts it; unpacked into a fresh folder, its program runs, its manual
+#     page renders and lists every option, its completion works;
+#   - `cmake --install` of the package's build into another prefix installs
+#     exactly its five files, where man and bash-completion find them, and
+#     the installed program runs.
 # Exits non-zero when any check fails.
 #
 #   tests/release/release-test.sh
@@ -30,6 +40,7 @@ version=$(sed -n 's/^project(dumpview VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLi
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct)}
 flavours=(win32 win64)
 archives=("dumpview-$version-win32.zip" "dumpview-$version-win64.zip")
+package=dumpdiff_${version}_$(dpkg --print-architecture).deb
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -42,14 +53,15 @@ mkdir -p "$work"
   >"$work/second.log" 2>&1 || { cat "$work/second.log"; echo "FAIL: the second release build"; exit 1; }
 dist=$work/dist-first
 
-for a in "${archives[@]}" SHA256SUMS; do
+for a in "${archives[@]}" "$package" SHA256SUMS; do
   if [ ! -f "$dist/$a" ]; then fail "$a was not made"
   elif cmp -s "$dist/$a" "$work/dist-second/$a"; then pass "$a: the same bytes from both builds"
   else fail "$a differs between two builds of the same tree"; fi
 done
 
 listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | tr '\n' ' ')
-[ "$listed" = "${archives[*]} " ] || fail "SHA256SUMS lists '$listed', not the two archives"
+[ "$listed" = "${archives[*]} $package " ] ||
+  fail "SHA256SUMS lists '$listed', not the two archives and the package"
 if (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then pass "sha256sum -c SHA256SUMS"
 else fail "SHA256SUMS does not match the archives"; fi
 
@@ -180,6 +192,8 @@ for i in 0 1; do
     pass "$top/LICENSE.txt: the MIT licence, CRLF"
   else fail "$top/LICENSE.txt (above)"; fi
 done
+
+source "$repo/tests/release/linux-checks.sh"
 
 # The unpacked 32-bit program under Wine, driven by the release check.
 (cd "$repo" && cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$JOBS" \
