@@ -411,11 +411,12 @@ Outcome<ScanSummary> Scanner::Run() {
     const std::uint64_t unit_bytes = chunks_per_unit_ * options_.chunk_size;
     end_unit_ = std::max<std::uint64_t>(1, limit_ / unit_bytes + (limit_ % unit_bytes != 0));
   }
-  // Every thread's buffers are made, and filled, before any thread starts:
-  // the memory a scan takes is the same whether it lasts one unit per
-  // thread or a million.
+  // Every thread's buffers are made, and filled, before any thread starts,
+  // for as many threads as asked even when fewer have units to take: the
+  // memory a scan takes is the same whether it lasts a few units or a
+  // million.
   const std::uint64_t thread_count = std::min<std::uint64_t>(options_.threads, end_unit_.load());
-  std::vector<WorkerSpace> spaces(thread_count);
+  std::vector<WorkerSpace> spaces(options_.threads);
   for (WorkerSpace& space : spaces) {
     for (ChunkBuffer& buffer : space.buffers) buffer.Make(options_.chunk_size);
   }

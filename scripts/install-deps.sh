@@ -26,6 +26,8 @@ packages=(
   python3 util-linux
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
+# dumpdiff's benchmark: its system calls and where its time goes.
+if [ "${1:-}" = "--bench" ]; then packages+=(strace linux-perf); fi
 
 missing=()
 for p in "${packages[@]}"; do
