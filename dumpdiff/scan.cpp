@@ -98,8 +98,11 @@ class Scanner {
       if (auto size = sources_[s]->known_size()) limit_ = std::min(limit_, *size);
     }
     // Enough units in flight to keep every thread busy while the one in
-    // front is handed over; no more, so that memory stays bounded.
-    slot_count_ = std::uint64_t{options_.threads} * 2 + 2;
+    // front is handed over, and at least 16 whatever the thread count, so
+    // that a worker the system puts aside for a few milliseconds does not
+    // hold the others at once; a slot holds only a unit's runs and rows,
+    // so memory stays bounded.
+    slot_count_ = std::uint64_t{options_.threads} * 2 + 14;
     slots_ = std::make_unique<Slot[]>(slot_count_);
     for (std::uint64_t s = 0; s < slot_count_; ++s) slots_[s].unit = s;
   }

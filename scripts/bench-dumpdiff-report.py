@@ -79,6 +79,12 @@ for group, where in (("identical", "%d processors" % threads_all), ("pinned", "t
         met(v[d] <= 0.5 * v[group + "/cmp"]))
     if group + "/before" in v:
         row("the earlier build, " + where, ms(group + "/before"), ratio(group + "/before", d) + " × now", "", "")
+if has("stream/dumpdiff", "stream/cat"):
+    row("the first file through a pipe: dumpdiff - FILE2", ms("stream/dumpdiff"), ratio("stream/dumpdiff", "stream/cat") + " × cat", "", "")
+    if "stream/before" in v:
+        row("the same, the earlier build", ms("stream/before"),
+            "now " + ratio("stream/dumpdiff", "stream/before") + " × this", "now at most 1.05 × this",
+            met(v["stream/dumpdiff"] <= 1.05 * v["stream/before"]))
 if "identical/dumpdiff -s" in v:
     row("dumpdiff -s, identical", ms("identical/dumpdiff -s"), ratio("identical/dumpdiff -s", "identical/dumpdiff"), "", "")
 if has("cold/dumpdiff cold", "cold/cat cold"):
@@ -155,7 +161,7 @@ def table(group, thread_list, chunk_list, title, mark_default=True):
     print("=== " + title)
     print("(ms; * within 10 % of the best cell, [ ] each column's default chunk)")
     print()
-    row("chunk", *["%d threads" % t for t in thread_list])
+    row("chunk", *["%d thread%s" % (t, "" if t == 1 else "s") for t in thread_list])
     row("---:", *["---:" for _ in thread_list])
     for c in chunk_list:
         line = []
@@ -216,7 +222,7 @@ if wine_counts:
     print()
     print("=== Wine: dumpdiff.exe, chunk sizes by thread counts (ms; * within 10 % of the best; [ ] the default, 1 MiB)")
     print()
-    row("chunk", *["%d threads" % t for t in wine_counts])
+    row("chunk", *["%d thread%s" % (t, "" if t == 1 else "s") for t in wine_counts])
     row("---:", *["---:" for _ in wine_counts])
     for c in wine_chunks:
         line = []

@@ -176,9 +176,14 @@ mapfile -t before_identical < <(with_before before "$before a.bin same.bin")
 mapfile -t before_pinned < <(with_before before "taskset -c 0,1 $before a.bin same.bin")
 mapfile -t before_cold < <(with_before "before cold" "$before a.bin same.bin")
 
+# The groups that the goals compare: more and shorter rounds, so that a
+# busy spell of the shared machine falls on every command alike.
+goal_runs=$(( rounds > 1 ? 3 : runs ))
+goal_rounds=$(( rounds > 1 ? 5 : 1 ))
+
 echo "=== host: identical pair, $((size >> 20)) MiB each"
 warm a.bin same.bin
-hf none identical \
+group_runs=$goal_runs group_rounds=$goal_rounds hf none identical \
   cat "cat a.bin same.bin" \
   cmp "cmp a.bin same.bin" \
   dumpdiff "$dd a.bin same.bin" \
@@ -187,15 +192,22 @@ hf none identical \
 
 echo "=== host: identical pair, pinned to two processors (taskset -c 0,1)"
 echo "dumpdiff's defaults there: $(taskset -c 0,1 "$dd" --help | tr -s ' \n' ' ' | grep -o 'here [0-9]*' | tr '\n' ' ')"
-hf none pinned \
+group_runs=$goal_runs group_rounds=$goal_rounds hf none pinned \
   cat "taskset -c 0,1 cat a.bin same.bin" \
   cmp "taskset -c 0,1 cmp a.bin same.bin" \
   dumpdiff "taskset -c 0,1 $dd a.bin same.bin" \
   "${before_pinned[@]}"
 
+echo "=== host: identical pair, the first file through a pipe (a stream)"
+mapfile -t before_stream < <(with_before before "cat a.bin | $before - same.bin")
+group_runs=3 group_rounds=1 hf sh stream \
+  cat "cat a.bin same.bin > /dev/null" \
+  dumpdiff "cat a.bin | $dd - same.bin" \
+  "${before_stream[@]}"
+
 echo "=== host: few differences (the identical pair beside them)"
 warm a.bin same.bin end.bin every4k.bin
-hf sh sparse \
+group_runs=$goal_runs group_rounds=$goal_rounds hf sh sparse \
   identical "$dd a.bin same.bin > /dev/null" \
   end "$dd a.bin end.bin > /dev/null" \
   every4k "$dd a.bin every4k.bin > /dev/null" \
@@ -230,22 +242,22 @@ cmds=(default "$dd a.bin same.bin")
 for t in $thread_counts; do
   for c in $chunks; do cmds+=("$t/$c" "$dd --threads $t --chunk-size $c a.bin same.bin"); done
 done
-group_rounds=1 hf none table "${cmds[@]}"
+group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none table "${cmds[@]}"
 echo "=== host: chunk sizes by thread counts, pinned to two processors"
 cmds=(default "taskset -c 0,1 $dd a.bin same.bin")
 for t in 1 2 4; do
   for c in $chunks; do cmds+=("$t/$c" "taskset -c 0,1 $dd --threads $t --chunk-size $c a.bin same.bin"); done
 done
-group_rounds=1 hf none table2 "${cmds[@]}"
+group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none table2 "${cmds[@]}"
 warm a.bin every4k.bin
 cmds=(default "$dd a.bin every4k.bin")
 for c in $chunks; do cmds+=("$c" "$dd --chunk-size $c a.bin every4k.bin"); done
-group_rounds=1 hf none chunk-every4k "${cmds[@]}"
+group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none chunk-every4k "${cmds[@]}"
 
 echo "=== host: identical pair with a cold page cache (dropped before each run)"
 if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
   group_prepare="sync; echo 3 > /proc/sys/vm/drop_caches" group_warmup=0 group_runs=3 \
-    group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none cold \
+    group_rounds=$(( rounds > 1 ? 2 : 1 )) hf sh cold \
     "cat cold" "cat a.bin same.bin" \
     "dumpdiff cold" "$dd a.bin same.bin" \
     "${before_cold[@]}"

@@ -380,9 +380,11 @@ TEST(ScanScheduling, ASlowHandOverHoldsTheWorkersBack) {
   std::string second = first;
   for (std::size_t i = 0; i < second.size(); i += 61) second[i] = static_cast<char>(second[i] ^ 2);
   const Expected expected = ReferenceCompare(first, second, 0, 0);
-  for (unsigned threads : {1u, 3u, 8u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    auto a = MemoryByteSource("a", first);
+  // Positional sources make about four units a thread, which fill the
+  // slots only with many threads; a stream makes a unit of every chunk.
+  for (auto [threads, stream] : {std::pair{1u, true}, {3u, true}, {16u, false}, {16u, true}}) {
+    SCOPED_TRACE("threads " + std::to_string(threads) + (stream ? ", a stream" : ""));
+    auto a = Source("a", first, stream);
     auto b = MemoryByteSource("b", second);
     CollectingSink sink;
     SlowSink slow(sink);
