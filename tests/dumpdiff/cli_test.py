@@ -7,6 +7,7 @@ The reference is a plain loop over the bytes of both files; the expected
 lines are written from its runs in the documented format.
 """
 import os
+import platform
 import pty
 import random
 import re
@@ -272,7 +273,10 @@ class Options(Folder):
                                            check=True).stdout.decode()
                 self.assertIn("default: one per processor it may run on, here %d)" % usable,
                               " ".join(help_text.split()))
-                self.assertEqual(self.workers_started(pin), min(usable, len(BASE * 20) // 4096))
+                # /proc/PID/task/*/syscall names the calls by their numbers,
+                # which are x86-64's here.
+                if platform.machine() == "x86_64":
+                    self.assertEqual(self.workers_started(pin), min(usable, len(BASE * 20) // 4096))
 
     def workers_started(self, pin):
         """The threads a scan of `a` against a silent standard input starts."""
