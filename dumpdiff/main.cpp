@@ -2,12 +2,12 @@
 // they are the same, 1 when they differ, 2 on trouble.
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "byte_source.h"
 #include "console.h"
 #include "options.h"
+#include "processors.h"
 #include "report.h"
 #include "scan.h"
 
@@ -70,9 +70,8 @@ int Compare(const CommandLine& line) {
   }
 
   ScanOptions scan;
-  if (line.chunk_size != 0) scan.chunk_size = line.chunk_size;
-  scan.threads = line.threads != 0 ? line.threads : std::thread::hardware_concurrency();
-  if (scan.threads == 0) scan.threads = 1;
+  scan.threads = line.threads != 0 ? line.threads : UsableProcessors();
+  scan.chunk_size = line.chunk_size != 0 ? line.chunk_size : DefaultChunkSize(scan.threads);
   scan.merge_gap = line.merge_gap;
   scan.max_runs = line.max_runs;
   scan.stop_at_first_difference = line.quiet;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "processors.h"
 #include "scan.h"
 
 namespace dumpdiff {
@@ -49,6 +50,18 @@ void Store(CommandLine& line, const std::string& name, std::uint64_t value) {
   if (name == "--merge") line.merge_gap = value;
   if (name == "--threads") line.threads = static_cast<unsigned>(value);
   if (name == "--chunk-size") line.chunk_size = static_cast<std::size_t>(value);
+}
+
+// The default chunk, which follows the thread count where DefaultChunkSize
+// makes it do so.
+std::string ChunkRuleText(unsigned threads) {
+  const std::string chunk = std::to_string(DefaultChunkSize(threads));
+#ifdef _WIN32
+  return chunk;
+#else
+  return "chosen from the thread\n"
+         "                          count, here " + chunk;
+#endif
 }
 
 }  // namespace
@@ -152,7 +165,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string HelpText() {
-  return std::string("Usage: dumpdiff [OPTIONS] FILE1 FILE2\n"
+  const unsigned processors = UsableProcessors();
+  return "Usage: dumpdiff [OPTIONS] FILE1 FILE2\n"
          "List every run of differing bytes of two files, one line per run:\n"
          "  START-END COUNT\n"
          "START and END are hexadecimal offsets (at least 8 digits), COUNT is decimal.\n"
@@ -164,10 +178,9 @@ std::string HelpText() {
          "      --merge GAP         join runs at most GAP equal bytes apart\n"
          "      --rows              each 16-byte line with a difference, both files' bytes\n"
          "      --color[=WHEN]      colour differing cells in --rows: auto, always, never\n"
-         "      --threads N         compare with N threads (default: one per processor)\n"
-         "      --chunk-size BYTES  each thread's unit of work (default ") +
-         std::to_string(kDefaultChunkSize) +
-         ")\n"
+         "      --threads N         compare with N threads (default: one per processor it\n"
+         "                          may run on, here " + std::to_string(processors) + ")\n"
+         "      --chunk-size BYTES  the size of each read (default: " + ChunkRuleText(processors) + ")\n"
          "      --no-progress       no progress line on standard error\n"
          "      --help              show this help and exit\n"
          "      --version           show the version and exit\n"

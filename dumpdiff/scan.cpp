@@ -1,9 +1,10 @@
 #include "scan.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,30 +16,77 @@ namespace {
 
 constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 
-// What a worker found in one chunk.
-struct ChunkResult {
-  bool ready = false;
+// A worker claims a unit of consecutive chunks at a time, reads and
+// compares them one chunk after the other through its own two buffers, and
+// hands the unit's result over in one piece: the claim, the result's slot
+// and the wake-up of the hand-over are paid once for this many bytes, while
+// the buffers stay one chunk each, small enough for the processor's cache.
+constexpr std::uint64_t kUnitBytes = 1024 * 1024;
+// Units are made smaller on short sources, so that every thread has a few.
+constexpr std::uint64_t kUnitsPerThread = 4;
+
+// What a worker found in one unit.
+struct UnitResult {
   std::uint64_t offset = 0;
-  std::size_t common = 0;  // bytes of the chunk that both sources have
-  bool last = false;       // the common length ends in this chunk
+  std::uint64_t common = 0;  // bytes of the unit that both sources have
+  bool last = false;         // the common length ends in this unit
+  bool settles = false;      // only whether the sources differ was asked, and they do
   std::vector<Run> runs;
-  std::vector<Row> rows;
+  std::vector<Row> rows;     // a line cut by a chunk edge comes in two parts
   std::optional<Fault> fault;
 };
 
-// A stream hands out its bytes in order only. It is read for chunk k only
-// once every chunk before k has been handed over without ending the scan,
-// so that the chunks read it one after the other, and never ahead of need:
-// a pipe or terminal that has nothing more to give would hold a read, and
-// with it the end of a scan that no longer wants those bytes. Positional
-// sources need none of this.
+// The place of one unit in flight: unit u lives in slot u % count. A slot
+// has its own lock and its own two conditions, so that a finished unit
+// wakes only the hand-over, and a handed-over unit only the worker that
+// waits for its slot (or for its turn at a stream). Nobody sleeps while the
+// work keeps up, and then no call reaches the system.
+struct alignas(64) Slot {
+  std::mutex mutex;
+  std::condition_variable filled;  // the hand-over waits for the result
+  std::condition_variable freed;   // a worker waits for the slot, or for its turn
+  std::uint64_t unit = 0;          // the unit that holds the slot or is next to
+  bool ready = false;              // the result of `unit` is there
+  UnitResult result;
+};
+
+// A stream hands out its bytes in order only. It is read for unit k only
+// once every unit before k has been handed over without ending the scan, so
+// that the units read it one after the other, and never ahead of need: a
+// pipe or terminal that has nothing more to give would hold a read, and
+// with it the end of a scan that no longer wants those bytes. The turn
+// orders these reads, so the state needs no lock of its own.
 struct StreamState {
   bool ended = false;          // a read came back short: the stream is done
   std::uint64_t read_end = 0;  // offset just past the last byte read
 };
 
-// One thread's copies of a chunk of each source.
-using ChunkBuffers = std::array<std::vector<unsigned char>, 2>;
+// A chunk's buffer, starting on a page: the system's copy from the page
+// cache runs at a third of its speed into a buffer that starts a few bytes
+// into a cache line, as the allocator's own large blocks do.
+class ChunkBuffer {
+ public:
+  static constexpr std::size_t kAlignment = 4096;
+  // Made and written at once, so that its pages are there before the scan.
+  void Make(std::size_t size) {
+    storage_.assign(size + kAlignment, 0);
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+    data_ = storage_.data() + (kAlignment - address % kAlignment) % kAlignment;
+  }
+  unsigned char* data() { return data_; }
+
+ private:
+  std::vector<unsigned char> storage_;
+  unsigned char* data_ = nullptr;
+};
+
+// One thread's copies of a chunk of each source, and the runs and rows of
+// the chunk in hand before they join the unit's.
+struct WorkerSpace {
+  ChunkBuffer buffers[2];
+  std::vector<Run> runs;
+  std::vector<Row> rows;
+};
 
 class Scanner {
  public:
@@ -46,23 +94,30 @@ class Scanner {
       : sources_{&first, &second}, options_(options), sink_(sink) {
     options_.chunk_size = std::max<std::size_t>(options_.chunk_size, 1);
     options_.threads = std::max(options_.threads, 1u);
-    // Enough chunks in flight to keep every thread busy while the one in
-    // front is handed over; no more, so that memory stays bounded.
-    slots_.resize(options_.threads * 2 + 2);
     for (int s = 0; s < 2; ++s) {
       if (auto size = sources_[s]->known_size()) limit_ = std::min(limit_, *size);
     }
+    // Enough units in flight to keep every thread busy while the one in
+    // front is handed over, and at least 16 whatever the thread count, so
+    // that a worker the system puts aside for a few milliseconds does not
+    // hold the others at once; a slot holds only a unit's runs and rows,
+    // so memory stays bounded.
+    slot_count_ = std::uint64_t{options_.threads} * 2 + 14;
+    slots_ = std::make_unique<Slot[]>(slot_count_);
+    for (std::uint64_t s = 0; s < slot_count_; ++s) slots_[s].unit = s;
   }
 
   Outcome<ScanSummary> Run();
 
  private:
-  void Work(ChunkBuffers& buffers);
-  void CompareChunk(std::uint64_t index, ChunkBuffers& buffers,
-                    ChunkResult& result);
-  Outcome<std::size_t> ReadChunk(int source, std::uint64_t index, std::uint64_t offset,
+  std::uint64_t ChunksPerUnit() const;
+  void Work(WorkerSpace& space);
+  void CompareUnit(std::uint64_t unit, WorkerSpace& space, UnitResult& result);
+  Outcome<std::size_t> ReadChunk(int source, std::uint64_t unit, std::uint64_t offset,
                                  unsigned char* buffer, std::size_t want);
-  bool HandOver(ChunkResult& result);  // false once the scan should stop
+  bool WaitForStreamTurn(std::uint64_t unit);
+  void EndBefore(std::uint64_t unit);
+  bool HandOver(UnitResult& result);  // false once the scan should stop
   void TakeRun(const dumpdiff::Run& run);
   void EmitPending();
   void TakeRow(const Row& row);
@@ -74,18 +129,16 @@ class Scanner {
   ScanOptions options_;
   ScanSink& sink_;
   std::uint64_t limit_ = kNoLimit;  // the common length is at most this
+  std::uint64_t chunks_per_unit_ = 1;
 
-  // Shared with the workers, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable work_changed_;    // workers wait for room or for the stop
-  std::condition_variable result_changed_;  // Run waits for the chunk in front
-  std::vector<ChunkResult> slots_;          // chunk k lives in slot k % size
-  std::uint64_t next_claim_ = 0;
-  std::uint64_t next_hand_over_ = 0;
-  std::uint64_t end_chunk_ = kNoLimit;  // no chunk at or past this is needed
-  bool stop_ = false;
+  // Shared with the workers.
+  std::uint64_t slot_count_ = 0;
+  std::unique_ptr<Slot[]> slots_;
+  std::atomic<std::uint64_t> next_claim_{0};        // the next unit to claim
+  std::atomic<std::uint64_t> end_unit_{kNoLimit};   // no unit at or past this is needed
+  std::atomic<bool> stop_{false};
 
-  StreamState streams_[2];  // under mutex_; the chunk in front reads unlocked
+  StreamState streams_[2];  // read by the unit whose turn it is
 
   // Hand-over state, on the calling thread only.
   ScanSummary summary_;
@@ -95,20 +148,36 @@ class Scanner {
   bool limit_reached_ = false;
 };
 
-Outcome<std::size_t> Scanner::ReadChunk(int source, std::uint64_t index, std::uint64_t offset,
+std::uint64_t Scanner::ChunksPerUnit() const {
+  // A stream's reads wait for their turn one chunk at a time: a unit of
+  // several chunks would read ahead of what the scan may still want.
+  if (!sources_[0]->positional() || !sources_[1]->positional()) return 1;
+  const std::uint64_t by_size = std::max<std::uint64_t>(1, kUnitBytes / options_.chunk_size);
+  if (limit_ == kNoLimit) return by_size;
+  const std::uint64_t chunks = limit_ / options_.chunk_size + 1;
+  const std::uint64_t spread = chunks / (std::uint64_t{options_.threads} * kUnitsPerThread);
+  return std::max<std::uint64_t>(1, std::min(by_size, spread));
+}
+
+bool Scanner::WaitForStreamTurn(std::uint64_t unit) {
+  if (unit == 0) return !stop_.load();
+  // Unit - 1 is handed over once its slot has moved on to a later unit.
+  Slot& before = slots_[(unit - 1) % slot_count_];
+  std::unique_lock<std::mutex> lock(before.mutex);
+  before.freed.wait(lock, [&] { return stop_.load() || before.unit > unit - 1; });
+  return !stop_.load();
+}
+
+Outcome<std::size_t> Scanner::ReadChunk(int source, std::uint64_t unit, std::uint64_t offset,
                                         unsigned char* buffer, std::size_t want) {
   ByteSource& from = *sources_[source];
   if (from.positional()) return from.read_at(offset, buffer, want);
 
   StreamState& stream = streams_[source];
-  std::unique_lock<std::mutex> lock(mutex_);
-  work_changed_.wait(lock, [&] { return stop_ || index <= next_hand_over_; });
   // Past the stream's end nothing is read: the bytes are not there, and a
   // terminal would wait for more.
-  if (stop_ || stream.ended) return std::size_t{0};
-  lock.unlock();
+  if (!WaitForStreamTurn(unit) || stream.ended) return std::size_t{0};
   Outcome<std::size_t> got = from.read_at(offset, buffer, want);
-  lock.lock();
   if (got.ok()) {
     stream.read_end = offset + got.value();
     if (got.value() < want) stream.ended = true;
@@ -116,55 +185,94 @@ Outcome<std::size_t> Scanner::ReadChunk(int source, std::uint64_t index, std::ui
   return got;
 }
 
-void Scanner::CompareChunk(std::uint64_t index, ChunkBuffers& buffers,
-                           ChunkResult& result) {
-  const std::uint64_t offset = index * options_.chunk_size;
-  result.offset = offset;
+// Appends the runs of the chunk in hand, the first joining the unit's last
+// one when it goes on from it.
+void AppendRuns(const std::vector<dumpdiff::Run>& from, std::vector<dumpdiff::Run>& to) {
+  auto next = from.begin();
+  if (next != from.end() && !to.empty() && to.back().last + 1 == next->first) {
+    to.back().last = next->last;
+    to.back().count += next->count;
+    ++next;
+  }
+  to.insert(to.end(), next, from.end());
+}
+
+void Scanner::CompareUnit(std::uint64_t unit, WorkerSpace& space, UnitResult& result) {
+  const std::uint64_t chunk = options_.chunk_size;
+  result.offset = unit * chunks_per_unit_ * chunk;
   result.common = 0;
   result.last = false;
+  result.settles = false;
+  result.runs.clear();
+  result.rows.clear();
   result.fault.reset();
-  std::size_t got[2] = {0, 0};
-  for (int s = 0; s < 2; ++s) {
-    std::size_t want = options_.chunk_size;
-    if (auto size = sources_[s]->known_size()) {
-      want = *size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - offset))
-                            : 0;
+  for (std::uint64_t c = 0; c < chunks_per_unit_ && !result.last; ++c) {
+    const std::uint64_t offset = result.offset + c * chunk;
+    std::size_t got[2] = {0, 0};
+    for (int s = 0; s < 2; ++s) {
+      std::size_t want = options_.chunk_size;
+      if (auto size = sources_[s]->known_size()) {
+        want = *size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - offset))
+                              : 0;
+      }
+      Outcome<std::size_t> read = ReadChunk(s, unit, offset, space.buffers[s].data(), want);
+      if (!read.ok()) {
+        result.fault = read.fault();
+        return;
+      }
+      if (read.value() < want && sources_[s]->known_size()) {
+        result.fault = Fault{FaultKind::changed_length, sources_[s]->name(), ""};
+        return;
+      }
+      got[s] = read.value();
     }
-    Outcome<std::size_t> read = ReadChunk(s, index, offset, buffers[s].data(), want);
-    if (!read.ok()) {
-      result.fault = read.fault();
+    const std::size_t common = std::min(got[0], got[1]);
+    result.common += common;
+    result.last = common < chunk || offset + common >= limit_;
+    const unsigned char* a = space.buffers[0].data();
+    const unsigned char* b = space.buffers[1].data();
+    space.runs.clear();
+    FindRuns(a, b, common, offset, space.runs);
+    if (options_.want_rows) {
+      space.rows.clear();
+      MakeRows(a, b, common, offset, space.runs, space.rows);
+      result.rows.insert(result.rows.end(), space.rows.begin(), space.rows.end());
+    }
+    AppendRuns(space.runs, result.runs);
+    // The scan ends in this unit: the rest of it is not wanted.
+    if (options_.stop_at_first_difference && !result.runs.empty()) {
+      result.settles = true;
       return;
     }
-    if (read.value() < want && sources_[s]->known_size()) {
-      result.fault = Fault{FaultKind::changed_length, sources_[s]->name(), ""};
-      return;
-    }
-    got[s] = read.value();
-  }
-  result.common = std::min(got[0], got[1]);
-  result.last = result.common < options_.chunk_size || offset + result.common >= limit_;
-  FindRuns(buffers[0].data(), buffers[1].data(), result.common, offset, result.runs);
-  if (options_.want_rows) {
-    MakeRows(buffers[0].data(), buffers[1].data(), result.common, offset, result.runs, result.rows);
   }
 }
 
-void Scanner::Work(ChunkBuffers& buffers) {
-  std::unique_lock<std::mutex> lock(mutex_);
+// No unit from `unit` on is needed: the common length, or the scan, ends
+// before it.
+void Scanner::EndBefore(std::uint64_t unit) {
+  std::uint64_t end = end_unit_.load();
+  while (unit < end && !end_unit_.compare_exchange_weak(end, unit)) {
+  }
+}
+
+void Scanner::Work(WorkerSpace& space) {
   for (;;) {
-    work_changed_.wait(lock, [&] {
-      return stop_ || next_claim_ >= end_chunk_ || next_claim_ < next_hand_over_ + slots_.size();
-    });
-    if (stop_ || next_claim_ >= end_chunk_) return;
-    const std::uint64_t index = next_claim_++;
-    ChunkResult& result = slots_[index % slots_.size()];
-    lock.unlock();
-    CompareChunk(index, buffers, result);
-    lock.lock();
-    if (result.last || result.fault) end_chunk_ = std::min(end_chunk_, index + 1);
-    result.ready = true;
-    result_changed_.notify_all();
-    if (next_claim_ >= end_chunk_) work_changed_.notify_all();
+    const std::uint64_t unit = next_claim_.fetch_add(1);
+    if (stop_.load() || unit >= end_unit_.load()) return;
+    Slot& slot = slots_[unit % slot_count_];
+    {
+      // Room: the unit that held this slot before has been handed over.
+      std::unique_lock<std::mutex> lock(slot.mutex);
+      slot.freed.wait(lock, [&] { return stop_.load() || slot.unit == unit; });
+      if (stop_.load()) return;
+    }
+    CompareUnit(unit, space, slot.result);
+    if (slot.result.last || slot.result.settles || slot.result.fault) EndBefore(unit + 1);
+    {
+      std::lock_guard<std::mutex> lock(slot.mutex);
+      slot.ready = true;
+    }
+    slot.filled.notify_one();
   }
 }
 
@@ -217,9 +325,9 @@ void Scanner::TakeRun(const dumpdiff::Run& run) {
   pending_ = run;
 }
 
-bool Scanner::HandOver(ChunkResult& result) {
+bool Scanner::HandOver(UnitResult& result) {
   if (limit_reached_) {
-    // Only the rest of the line that the last chunk cut is wanted here.
+    // Only the rest of the line that the last unit cut is wanted here.
     for (const Row& row : result.rows) {
       if (held_row_ && row.offset == held_row_->offset) TakeRow(row);
     }
@@ -242,7 +350,7 @@ bool Scanner::HandOver(ChunkResult& result) {
   sink_.OnProgress(summary_.compared_bytes);
   if (limit_reached_) {
     summary_.stopped = true;
-    // A line that this chunk's end cuts is finished from the next chunk.
+    // A line that this unit's end cuts is finished from the next unit.
     return held_row_ && held_row_->offset + 16 > result.offset + result.common;
   }
   return true;
@@ -279,9 +387,14 @@ std::optional<Fault> Scanner::FinishLengths() {
 }
 
 void Scanner::StopWorkers() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  stop_ = true;
-  work_changed_.notify_all();
+  stop_.store(true);
+  for (std::uint64_t s = 0; s < slot_count_; ++s) {
+    Slot& slot = slots_[s];
+    // Taken and let go, so that a worker that found no stop under the lock
+    // is already waiting when the notice comes.
+    { std::lock_guard<std::mutex> lock(slot.mutex); }
+    slot.freed.notify_all();
+  }
 }
 
 Outcome<ScanSummary> Scanner::Run() {
@@ -294,56 +407,56 @@ Outcome<ScanSummary> Scanner::Run() {
     return summary_;
   }
 
+  chunks_per_unit_ = ChunksPerUnit();
   if (limit_ != kNoLimit) {
-    // Known lengths tell how many chunks there are; at least one, so that
+    // Known lengths tell how many units there are; at least one, so that
     // an empty common part still reads a stream to its end.
-    end_chunk_ = std::max<std::uint64_t>(1, (limit_ + options_.chunk_size - 1) / options_.chunk_size);
+    const std::uint64_t unit_bytes = chunks_per_unit_ * options_.chunk_size;
+    end_unit_ = std::max<std::uint64_t>(1, limit_ / unit_bytes + (limit_ % unit_bytes != 0));
   }
-  // Every thread's buffers are made, and filled, before any thread starts:
-  // the memory a scan takes is the same whether it lasts one chunk per
-  // thread or a million.
-  const std::uint64_t thread_count = std::min<std::uint64_t>(options_.threads, end_chunk_);
-  std::vector<ChunkBuffers> buffers(thread_count);
-  for (ChunkBuffers& pair : buffers) {
-    for (std::vector<unsigned char>& buffer : pair) buffer.assign(options_.chunk_size, 0);
+  // Every thread's buffers are made, and filled, before any thread starts,
+  // for as many threads as asked even when fewer have units to take: the
+  // memory a scan takes is the same whether it lasts a few units or a
+  // million.
+  const std::uint64_t thread_count = std::min<std::uint64_t>(options_.threads, end_unit_.load());
+  std::vector<WorkerSpace> spaces(options_.threads);
+  for (WorkerSpace& space : spaces) {
+    for (ChunkBuffer& buffer : space.buffers) buffer.Make(options_.chunk_size);
   }
   std::vector<std::thread> workers;
   for (std::uint64_t t = 0; t < thread_count; ++t) {
-    workers.emplace_back([this, &pair = buffers[t]] { Work(pair); });
+    workers.emplace_back([this, &space = spaces[t]] { Work(space); });
   }
 
   std::optional<Fault> fault;
   bool more = true;
-  while (more) {
-    ChunkResult* result;
+  for (std::uint64_t unit = 0; more; ++unit) {
+    Slot& slot = slots_[unit % slot_count_];
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      result = &slots_[next_hand_over_ % slots_.size()];
-      while (!result->ready) {
-        if (result_changed_.wait_for(lock, std::chrono::milliseconds(250)) ==
-            std::cv_status::timeout) {
+      std::unique_lock<std::mutex> lock(slot.mutex);
+      while (!slot.ready) {
+        if (slot.filled.wait_for(lock, std::chrono::milliseconds(250)) == std::cv_status::timeout) {
           lock.unlock();
           sink_.OnProgress(summary_.compared_bytes);
           lock.lock();
         }
       }
     }
-    if (result->fault) {
-      fault = result->fault;
+    UnitResult& result = slot.result;
+    if (result.fault) {
+      fault = result.fault;
       break;
     }
-    more = HandOver(*result) && !result->last;
+    more = HandOver(result) && !result.last;
+    // Stopped before the slot moves on, so that the stream read of the next
+    // unit, which waits for exactly that, finds the stop.
+    if (!more) stop_.store(true);
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      result->ready = false;
-      result->runs.clear();
-      result->rows.clear();
-      ++next_hand_over_;
-      // Stopped in the same breath, so that no stream read starts for a
-      // chunk past the end.
-      if (!more) stop_ = true;
-      work_changed_.notify_all();
+      std::lock_guard<std::mutex> lock(slot.mutex);
+      slot.ready = false;
+      slot.unit = unit + slot_count_;
     }
+    slot.freed.notify_all();
   }
   StopWorkers();
   for (std::thread& worker : workers) worker.join();
@@ -376,6 +489,21 @@ Outcome<ScanSummary> Scanner::Run() {
 }
 
 }  // namespace
+
+std::size_t DefaultChunkSize(unsigned threads) {
+#ifdef _WIN32
+  (void)threads;
+  return kDefaultChunkSize;
+#else
+  constexpr std::size_t kAllBuffers = 4 << 20;
+  constexpr std::size_t kSmallest = 64 << 10;
+  constexpr std::size_t kLargest = 1 << 20;
+  const std::size_t each = kAllBuffers / (2 * std::size_t{std::max(threads, 1u)});
+  std::size_t chunk = kSmallest;
+  while (chunk * 2 <= each && chunk < kLargest) chunk *= 2;
+  return chunk;
+#endif
+}
 
 Outcome<ScanSummary> Scan(ByteSource& first, ByteSource& second, const ScanOptions& options,
                           ScanSink& sink) {

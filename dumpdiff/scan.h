@@ -23,6 +23,14 @@ constexpr std::size_t kDefaultChunkSize = 1024 * 1024;
 constexpr std::size_t kDefaultChunkSize = 64 * 1024;
 #endif
 
+// The chunk size the command line takes for `threads` threads when it is
+// not told one. On POSIX: all threads' buffers together about 4 MiB, as a
+// power of two from 64 KiB to 1 MiB. Many threads share the memory's
+// bandwidth and the last cache, and each one's buffers are best kept within
+// its own cache; a few threads gain from fewer, larger reads. On Windows
+// kDefaultChunkSize, whatever the count.
+std::size_t DefaultChunkSize(unsigned threads);
+
 // Bytes first..last (both included) differ; `count` of them do, which is
 // last - first + 1 unless runs were merged. A tail run covers the bytes that
 // only the longer source has.

@@ -3,16 +3,23 @@
 # yardsticks, all on the same files in the page cache (hyperfine, medians of
 # interleaved rounds):
 #   - two identical files: dumpdiff against `cat FILE1 FILE2` (the read
-#     floor) and `cmp FILE1 FILE2`;
+#     floor) and `cmp FILE1 FILE2`, on every processor and pinned to two
+#     (`taskset -c 0,1`, the yardsticks pinned alike), and with a cold page
+#     cache against `cat` cold;
 #   - one difference 1,000 bytes before the end, and one differing byte in
 #     every 4 KiB, against the identical pair (`cmp -l | wc -l` beside them);
 #     two unrelated files, where almost every byte differs, with the cost of
 #     the output (-s, to /dev/null, through a pipe, to a file);
-#   - the identical pair with 1, 2, 4 and all threads, and with several chunk
-#     sizes;
+#   - the identical pair with 1, 2, 4, 8 and all threads (each with its
+#     default chunk), and a table of chunk sizes from 16 KiB to 8 MiB by
+#     thread counts, on every processor and on two, the default marked;
+#   - the system calls of a scan (strace -c -f) and where its time goes
+#     (perf record), of this build and, when DUMPDIFF_BEFORE names one, of
+#     an earlier build beside it;
 #   - peak RSS (GNU time) on a 1 MiB pair and on the large pairs;
 #   - under Wine, the 32-bit dumpdiff.exe against a loop of large ReadFile
-#     calls over both files in one process (bench/dumpdiff/readfile_floor.cpp).
+#     calls over both files in one process (bench/dumpdiff/readfile_floor.cpp),
+#     with a table of its chunk sizes by thread counts.
 # Figures only: nothing passes or fails. The machine is shared, so compare
 # the ratios within one run rather than figures across runs.
 #
@@ -20,7 +27,11 @@
 # --quick: 256 MiB files and fewer runs (a minute or two) instead of 2 GiB
 # files (about 10 minutes, and 10 GiB of disk; 8 GiB of page cache at once).
 # Environment: DUMPDIFF_BENCH_DATA, the folder of the data files
-# (build/bench-data unless set).
+# (build/bench-data unless set); DUMPDIFF_BEFORE and DUMPDIFF_BEFORE_EXE, a
+# host dumpdiff and a 32-bit dumpdiff.exe built from an earlier commit, to
+# be measured beside this build (optional). Run it under
+# `flock /work/coord/machine.lock` on a shared machine. The cold-cache group
+# drops the page cache (as root) before each of its runs.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -39,6 +50,10 @@ else
   size=$((2 << 30)); runs=5; rounds=3
 fi
 threads_all=$(nproc)
+before=${DUMPDIFF_BEFORE:-}
+before_exe=${DUMPDIFF_BEFORE_EXE:-}
+[ -z "$before" ] || [ -x "$before" ] || { echo "bench-dumpdiff: $before is not a program" >&2; exit 2; }
+[ -z "$before_exe" ] || [ -f "$before_exe" ] || { echo "bench-dumpdiff: $before_exe is missing" >&2; exit 2; }
 
 echo "=== building (host dumpdiff, Release, no sanitizers; 32-bit dumpdiff.exe and the ReadFile floor)"
 cmake -S "$repo" -B "$host" -DDUMPVIEW_SANITIZE=OFF -DDUMPVIEW_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -111,7 +126,9 @@ hf() {
   for r in $(seq "${group_rounds:-$rounds}"); do
     # Pairs that differ end with status 1, which hyperfine must accept;
     # check() has made sure before that each command does what it should.
-    hyperfine "${shell[@]}" --ignore-failure --style basic --warmup 1 --runs "${group_runs:-$runs}" \
+    local prepare=()
+    [ -n "${group_prepare:-}" ] && prepare=(--prepare "$group_prepare")
+    hyperfine "${shell[@]}" "${prepare[@]}" --ignore-failure --style basic --warmup "${group_warmup:-1}" --runs "${group_runs:-$runs}" \
       --export-json "$jsons/$group-$r.json" "${args[@]}" > "$jsons/$group-$r.txt"
     grep -E '^(Benchmark|  Time)' "$jsons/$group-$r.txt" || true
   done
@@ -147,17 +164,50 @@ check 1 1 "$dd" --threads 3 --chunk-size 4093 a.bin end.bin
 [ "$("$dd" a.bin end.bin 2>/dev/null)" = "$(printf '%08x-%08x 1' $((size - 1000)) $((size - 1000)))" ] ||
   { echo "bench-dumpdiff: wrong run for end.bin" >&2; exit 2; }
 
+
+# The earlier build beside this one, where there is one: NAME COMMAND pairs.
+with_before() {
+  local name=$1
+  shift
+  [ -n "$before" ] && printf '%s\n%s\n' "$name" "$*"
+  return 0
+}
+mapfile -t before_identical < <(with_before before "$before a.bin same.bin")
+mapfile -t before_pinned < <(with_before before "taskset -c 0,1 $before a.bin same.bin")
+mapfile -t before_cold < <(with_before "before cold" "$before a.bin same.bin")
+
+# The groups that the goals compare: more and shorter rounds, so that a
+# busy spell of the shared machine falls on every command alike.
+goal_runs=$(( rounds > 1 ? 3 : runs ))
+goal_rounds=$(( rounds > 1 ? 5 : 1 ))
+
 echo "=== host: identical pair, $((size >> 20)) MiB each"
 warm a.bin same.bin
-hf none identical \
+group_runs=$goal_runs group_rounds=$goal_rounds hf none identical \
   cat "cat a.bin same.bin" \
   cmp "cmp a.bin same.bin" \
   dumpdiff "$dd a.bin same.bin" \
-  "dumpdiff -s" "$dd -s a.bin same.bin"
+  "dumpdiff -s" "$dd -s a.bin same.bin" \
+  "${before_identical[@]}"
+
+echo "=== host: identical pair, pinned to two processors (taskset -c 0,1)"
+echo "dumpdiff's defaults there: $(taskset -c 0,1 "$dd" --help | tr -s ' \n' ' ' | grep -o 'here [0-9]*' | tr '\n' ' ')"
+group_runs=$goal_runs group_rounds=$goal_rounds hf none pinned \
+  cat "taskset -c 0,1 cat a.bin same.bin" \
+  cmp "taskset -c 0,1 cmp a.bin same.bin" \
+  dumpdiff "taskset -c 0,1 $dd a.bin same.bin" \
+  "${before_pinned[@]}"
+
+echo "=== host: identical pair, the first file through a pipe (a stream)"
+mapfile -t before_stream < <(with_before before "cat a.bin | $before - same.bin")
+group_runs=3 group_rounds=1 hf sh stream \
+  cat "cat a.bin same.bin > /dev/null" \
+  dumpdiff "cat a.bin | $dd - same.bin" \
+  "${before_stream[@]}"
 
 echo "=== host: few differences (the identical pair beside them)"
 warm a.bin same.bin end.bin every4k.bin
-hf sh sparse \
+group_runs=$goal_runs group_rounds=$goal_rounds hf sh sparse \
   identical "$dd a.bin same.bin > /dev/null" \
   end "$dd a.bin end.bin > /dev/null" \
   every4k "$dd a.bin every4k.bin > /dev/null" \
@@ -179,22 +229,71 @@ hf sh other \
   "merge 8" "$dd --merge 8 a.bin other.bin > /dev/null"
 rm -f "$host/bench-dumpdiff-out.txt"
 
-echo "=== host: threads and chunk sizes, identical pair"
+echo "=== host: threads (each with its default chunk), identical pair"
 warm a.bin same.bin
-thread_counts=$(printf '%s\n' 1 2 4 "$threads_all" | sort -nu)
+thread_counts=$(printf '%s\n' 1 2 4 8 "$threads_all" | sort -nu)
 cmds=()
 for t in $thread_counts; do cmds+=("$t" "$dd --threads $t a.bin same.bin"); done
 hf none threads "${cmds[@]}"
-chunks="16384 32768 65536 131072 262144 1048576 4194304"
-for t in 4 "$threads_all"; do
-  cmds=()
-  for c in $chunks; do cmds+=("$c" "$dd --threads $t --chunk-size $c a.bin same.bin"); done
-  hf none "chunk-t$t" "${cmds[@]}"
+
+echo "=== host: chunk sizes by thread counts, identical pair"
+chunks="16384 32768 65536 131072 262144 524288 1048576 2097152 4194304 8388608"
+cmds=(default "$dd a.bin same.bin")
+for t in $thread_counts; do
+  for c in $chunks; do cmds+=("$t/$c" "$dd --threads $t --chunk-size $c a.bin same.bin"); done
 done
+group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none table "${cmds[@]}"
+echo "=== host: chunk sizes by thread counts, pinned to two processors"
+cmds=(default "taskset -c 0,1 $dd a.bin same.bin")
+for t in 1 2 4; do
+  for c in $chunks; do cmds+=("$t/$c" "taskset -c 0,1 $dd --threads $t --chunk-size $c a.bin same.bin"); done
+done
+group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none table2 "${cmds[@]}"
 warm a.bin every4k.bin
-cmds=()
+cmds=(default "$dd a.bin every4k.bin")
 for c in $chunks; do cmds+=("$c" "$dd --chunk-size $c a.bin every4k.bin"); done
-hf none chunk-every4k "${cmds[@]}"
+group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none chunk-every4k "${cmds[@]}"
+
+echo "=== host: identical pair with a cold page cache (dropped before each run)"
+if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
+  group_prepare="sync; echo 3 > /proc/sys/vm/drop_caches" group_warmup=0 group_runs=3 \
+    group_rounds=$(( rounds > 1 ? 2 : 1 )) hf sh cold \
+    "cat cold" "cat a.bin same.bin" \
+    "dumpdiff cold" "$dd a.bin same.bin" \
+    "${before_cold[@]}"
+else
+  echo "(skipped: dropping the page cache needs root)"
+fi
+
+echo "=== host: system calls of one scan of the identical pair (strace -c -f)"
+warm a.bin same.bin
+syscalls() {
+  local label=$1
+  shift
+  strace -c -f -o "$host/strace-$label.txt" "$@" a.bin same.bin 2>/dev/null || true
+  # The fourth column is the count of calls, whether or not errors follow.
+  awk -v l="$label" '$NF ~ /^[a-z_0-9]+$/ && $NF != "total" && $(NF-1) ~ /^[0-9]+$/ {
+      print "sys/" l "/" $NF "\t" $4 }' "$host/strace-$label.txt" >> "$results"
+}
+syscalls after "$dd"
+[ -n "$before" ] && syscalls before "$before"
+
+echo "=== host: where the time goes (perf record -g, cpu-clock), identical pair"
+profile() {
+  local label=$1
+  shift
+  if perf record -q -e cpu-clock -F 2000 -g -o "$host/perf-$label.data" "$@" a.bin same.bin \
+      >/dev/null 2>&1; then
+    echo "--- $label: $*"
+    perf report -i "$host/perf-$label.data" --stdio --no-children --sort sym -g none \
+      --percent-limit 1.5 2>/dev/null | grep -E '^ +[0-9]' | head -n 12 | tee "$host/perf-$label.txt"
+  else
+    echo "(perf record failed for $label)"
+  fi
+}
+profile after "$dd"
+[ -n "$before" ] && profile before "$before"
+profile "after, 2 processors" taskset -c 0,1 "$dd"
 
 echo "=== host: peak RSS (GNU time, KiB; median of 3)"
 peak() {
@@ -243,88 +342,21 @@ for m in plain seek positional overlapped new-event; do
     printf 'floor/%s/%s\t%s\n' "$m" "$b" "$(echo "$line" | awk '{print $3}')" >> "$results"
   done
 done
+mapfile -t before_wine < <([ -n "$before_exe" ] && printf '%s\n%s\n' "dumpdiff.exe before" "wine $before_exe a.bin same.bin")
 # The slowest group: fewer runs.
 group_runs=3 group_rounds=$(( rounds > 1 ? 2 : 1 )) hf none wine \
   start "wine $floor_exe small-a.bin small-b.bin" \
   floor "wine $floor_exe a.bin same.bin" \
   dumpdiff.exe "wine $dd_exe a.bin same.bin" \
-  "dumpdiff.exe 1 thread" "wine $dd_exe --threads 1 a.bin same.bin" \
-  "dumpdiff.exe 1 MiB chunks" "wine $dd_exe --chunk-size 1048576 a.bin same.bin" \
-  "dumpdiff.exe 4 MiB chunks" "wine $dd_exe --chunk-size 4194304 a.bin same.bin"
+  "${before_wine[@]}"
+wine_chunks="262144 524288 1048576 2097152 4194304"
+cmds=(default "wine $dd_exe a.bin same.bin")
+for t in $(printf '%s\n' 1 2 4 "$threads_all" | sort -nu); do
+  for c in $wine_chunks; do cmds+=("$t/$c" "wine $dd_exe --threads $t --chunk-size $c a.bin same.bin"); done
+done
+group_runs=3 group_rounds=1 hf none wine-table "${cmds[@]}"
 rm -f "$big/small-a.bin" "$big/small-b.bin"
 echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# The table: the medians, and the ratios that the goals are about.
-awk -F'\t' -v size="$size" -v thread_list="$(echo $thread_counts)" -v chunk_list="$chunks" '
-  { v[$1] = $2 }
-  function ms(k) { return sprintf("%.0f ms", v[k] * 1000) }
-  function gibs(k) { return sprintf("%.2f GiB/s", 2 * size / v[k] / 2^30) }
-  function row(what, fig, ratio, goal, met) {
-    printf "| %s | %s | %s | %s | %s |\n", what, fig, ratio, goal, met
-  }
-  function yes(c) { return c ? "yes" : "**no**" }
-  END {
-    mib = size / 2^20
-    print ""
-    print "=== figures (medians; throughput counts the bytes of both files)"
-    print "| measure | figure | ratio | goal | met |"
-    print "|---|---:|---:|---|---|"
-    d = v["identical/dumpdiff"]
-    row("identical " mib " MiB pair: dumpdiff", ms("identical/dumpdiff") " (" gibs("identical/dumpdiff") ")", "", "", "")
-    row("cat FILE1 FILE2 (read floor)", ms("identical/cat") " (" gibs("identical/cat") ")",
-        sprintf("%.2f", d / v["identical/cat"]), "≤ 1.0 × floor", yes(d <= v["identical/cat"]))
-    row("cmp FILE1 FILE2", ms("identical/cmp") " (" gibs("identical/cmp") ")",
-        sprintf("%.2f", d / v["identical/cmp"]), "≤ 0.5 × cmp", yes(d <= 0.5 * v["identical/cmp"]))
-    row("dumpdiff -s, identical", ms("identical/dumpdiff -s"), sprintf("%.2f", v["identical/dumpdiff -s"] / d), "", "")
-    i = v["sparse/identical"]
-    row("identical pair (same group)", ms("sparse/identical"), "1.00", "", "")
-    row("one difference near the end", ms("sparse/end"), sprintf("%.2f", v["sparse/end"] / i), "≤ 1.25 × identical", yes(v["sparse/end"] <= 1.25 * i))
-    row("one byte in every 4 KiB", ms("sparse/every4k"), sprintf("%.2f", v["sparse/every4k"] / i), "≤ 1.25 × identical", yes(v["sparse/every4k"] <= 1.25 * i))
-    row("cmp -l \\| wc -l, near the end", ms("sparse/cmp -l end"), sprintf("%.2f", v["sparse/cmp -l end"] / i), "", "")
-    row("cmp -l \\| wc -l, every 4 KiB", ms("sparse/cmp -l every4k"), sprintf("%.2f", v["sparse/cmp -l every4k"] / i), "", "")
-    o = v["other/identical"]
-    row("unrelated pair (" v["other/lines"] " lines, " sprintf("%.0f MiB", v["other/bytes"] / 2^20) "): identical beside it", ms("other/identical"), "1.00", "", "")
-    row("unrelated, -s", ms("other/dumpdiff -s"), sprintf("%.2f", v["other/dumpdiff -s"] / o), "", "")
-    row("unrelated, > /dev/null", ms("other/null"), sprintf("%.2f", v["other/null"] / o), "", "")
-    row("unrelated, \\| wc -l", ms("other/pipe"), sprintf("%.2f", v["other/pipe"] / o), "", "")
-    row("unrelated, > file", ms("other/file"), sprintf("%.2f", v["other/file"] / o), "", "")
-    row("unrelated, --merge 8 > /dev/null", ms("other/merge 8"), sprintf("%.2f", v["other/merge 8"] / o), "", "")
-    one = v["threads/1"]
-    n = split(thread_list, ts, " ")
-    for (j = 1; j <= n; ++j) {
-      t = ts[j]
-      row("--threads " t, ms("threads/" t) " (" gibs("threads/" t) ")", sprintf("%.2f × 1 thread", one / v["threads/" t]), "", "")
-    }
-    m = split(chunk_list, cs, " ")
-    split("chunk-t4 chunk-t" ts[n] " chunk-every4k", gs, " ")
-    for (g = 1; g <= 3; ++g) {
-      base = v[gs[g] "/65536"]
-      for (j = 1; j <= m; ++j) {
-        k = gs[g] "/" cs[j]
-        label = gs[g] == "chunk-every4k" ? "every 4 KiB, all threads" : "identical, " substr(gs[g], 8) " threads"
-        row("--chunk-size " cs[j] ", " label, ms(k) " (" gibs(k) ")", sprintf("%.2f × 64 KiB", v[k] / base), "", "")
-      }
-    }
-    s = v["rss/small"]; b = v["rss/big"]
-    row("peak RSS, 1 MiB pair", s " KiB", "", "", "")
-    row("peak RSS, " mib " MiB pair", b " KiB", sprintf("%.3f", b / s), "within 5 %, < 64 MiB",
-        yes(b <= 1.05 * s && b >= 0.95 * s && b < 65536 && s < 65536))
-    row("peak RSS, unrelated pair", v["rss/other"] " KiB", sprintf("%.3f", v["rss/other"] / s), "", "")
-    row("peak RSS, 1 MiB pair, --threads 1", v["rss/small1"] " KiB", "", "", "")
-    row("peak RSS, " mib " MiB pair, --threads 1", v["rss/big1"] " KiB", sprintf("%.3f", v["rss/big1"] / v["rss/small1"]), "", "")
-    st = v["wine/start"]; f = v["wine/floor"]
-    row("Wine: process start (floor on 1 MiB)", ms("wine/start"), "", "", "")
-    row("Wine: ReadFile floor", ms("wine/floor") " (" gibs("wine/floor") ")", "", "", "")
-    split("dumpdiff.exe|dumpdiff.exe 1 thread|dumpdiff.exe 1 MiB chunks|dumpdiff.exe 4 MiB chunks", ws, "|")
-    for (j = 1; j <= 4; ++j) {
-      e = v["wine/" ws[j]]
-      row("Wine: " ws[j] (j == 1 ? " (32-bit)" : ""), ms("wine/" ws[j]) " (" gibs("wine/" ws[j]) ")",
-          sprintf("%.2f (%.2f without the start)", f / e, (f - st) / (e - st)),
-          j == 1 ? "≥ 0.8 × floor" : "", j == 1 ? yes(f / e >= 0.8) : "")
-    }
-    split("plain seek positional overlapped new-event", fm, " ")
-    for (j = 1; j <= 5; ++j) {
-      row("Wine, in-process read of both: " fm[j] ", 64 KiB / 1 MiB reads",
-          sprintf("%.0f / %.0f ms", v["floor/" fm[j] "/65536"] * 1000, v["floor/" fm[j] "/1048576"] * 1000), "", "", "")
-    }
-  }' "$results"
+# The tables: the medians, and the ratios that the goals are about.
+python3 "$repo/scripts/bench-dumpdiff-report.py" "$results" "$size" "$threads_all"

@@ -29,6 +29,8 @@ packages=(
   pandoc groff man-db bash-completion dpkg-dev lintian
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
+# dumpdiff's benchmark: its system calls and where its time goes.
+if [ "${1:-}" = "--bench" ]; then packages+=(strace linux-perf); fi
 
 missing=()
 for p in "${packages[@]}"; do

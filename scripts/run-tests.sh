@@ -2,6 +2,7 @@
 # Installs what is missing, builds everything and runs every test:
 #   - the engine's and dumpdiff's tests on the host, under AddressSanitizer
 #     and UBSan, with dumpdiff's manual page and bash completion;
+#   - dumpdiff's core tests under ThreadSanitizer;
 #   - the real 32-bit and 64-bit programs under Wine (Xvfb, code page 932);
 #   - the release archives and the Debian package: built twice, the same
 #     bytes, unpacked and run; cmake --install into a prefix;
@@ -30,6 +31,12 @@ step "win64 build" bash -c "cmake --preset win64 >/dev/null && cmake --build --p
 file build/win32/dumpview.exe build/win64/dumpview.exe
 
 step "host tests" ctest --preset host -j "$jobs"
+# dumpdiff's core tests once more, under ThreadSanitizer (a build of their
+# own: it does not mix with AddressSanitizer).
+step "dumpdiff core under TSan" bash -c "cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDUMPVIEW_SANITIZE=OFF -DDUMPVIEW_TSAN=ON >/dev/null &&
+  cmake --build build/tsan -j $jobs --target dumpdiff_core_tests &&
+  TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1' build/tsan/tests/dumpdiff/dumpdiff_core_tests"
 export VIEWER_SCREENSHOT="$repo/build/win32/screenshot.bmp"
 step "wine tests (32-bit)" ctest --preset win32
 unset VIEWER_SCREENSHOT

@@ -7,6 +7,7 @@ The reference is a plain loop over the bytes of both files; the expected
 lines are written from its runs in the documented format.
 """
 import os
+import platform
 import pty
 import random
 import re
@@ -255,6 +256,55 @@ class Options(Folder):
         with open(os.path.join(REPO, "CMakeLists.txt")) as f:
             version = re.search(r"project\(\w+ VERSION ([0-9.]+)", f.read()).group(1)
         self.assertEqual(self.dumpdiff("--version"), (0, "dumpdiff %s\n" % version, ""))
+
+    def test_default_threads_follow_the_affinity_mask(self):
+        # nproc counts the processors this process may run on; the help says
+        # how many threads the comparison takes by default, and a scan that
+        # waits for standard input shows how many it started.
+        env = {k: v for k, v in os.environ.items() if not k.startswith("OMP_")}
+        self.write("a", BASE * 20)  # many chunks: the thread count is not cut down
+        masks = [None] + [m for m in (["0"], ["0", "1"]) if set(map(int, m)) <= os.sched_getaffinity(0)]
+        for mask in masks:
+            pin = ["taskset", "-c", ",".join(mask)] if mask else []
+            with self.subTest(mask=mask):
+                usable = int(subprocess.run(pin + ["nproc"], env=env, stdout=subprocess.PIPE,
+                                            check=True).stdout)
+                help_text = subprocess.run(pin + [DUMPDIFF, "--help"], stdout=subprocess.PIPE,
+                                           check=True).stdout.decode()
+                self.assertIn("default: one per processor it may run on, here %d)" % usable,
+                              " ".join(help_text.split()))
+                # /proc/PID/task/*/syscall names the calls by their numbers,
+                # which are x86-64's here.
+                if platform.machine() == "x86_64":
+                    self.assertEqual(self.workers_started(pin), min(usable, len(BASE * 20) // 4096))
+
+    def workers_started(self, pin):
+        """The threads a scan of `a` against a silent standard input starts."""
+        process = subprocess.Popen(pin + [DUMPDIFF, "--no-progress", "--chunk-size", "4096", "a", "-"],
+                                   cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            tasks = "/proc/%d/task" % process.pid
+            deadline = time.monotonic() + 30
+            # Every worker is started before the calling thread waits for the
+            # first result, and that waits for the read of standard input.
+            while time.monotonic() < deadline:
+                calls = {}
+                for task in os.listdir(tasks):
+                    try:
+                        with open(os.path.join(tasks, task, "syscall")) as f:
+                            calls[task] = f.read().split()
+                    except OSError:
+                        pass
+                main = calls.get(str(process.pid), [])
+                reading_stdin = any(c[:2] == ["0", "0x0"] for c in calls.values())
+                if main[:1] == ["202"] and reading_stdin:
+                    return len(calls) - 1
+                time.sleep(0.01)
+            self.fail("the scan never waited for standard input")
+        finally:
+            process.stdin.close()
+            process.wait(timeout=60)
 
     def test_operands_after_double_dash(self):
         self.write("-s", b"abc")

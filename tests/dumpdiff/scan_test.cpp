@@ -1,7 +1,9 @@
 // The comparison core against the byte-by-byte reference.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -29,13 +31,27 @@ void ExpectSameAsReference(const std::string& first, const std::string& second,
   SCOPED_TRACE(context + " chunk=" + std::to_string(options.chunk_size) +
                " threads=" + std::to_string(options.threads) +
                " merge=" + std::to_string(options.merge_gap) +
-               " max=" + std::to_string(options.max_runs) + " kind=" + std::to_string(int(kind)));
+               " max=" + std::to_string(options.max_runs) + " kind=" + std::to_string(int(kind)) +
+               (options.stop_at_first_difference ? " -s" : ""));
   auto a = Source("a", first, kind == Kind::first_stream || kind == Kind::both_streams);
   auto b = Source("b", second, kind == Kind::second_stream || kind == Kind::both_streams);
   CollectingSink sink;
   auto outcome = dumpdiff::Scan(*a, *b, options, sink);
   ASSERT_TRUE(outcome.ok()) << dumpdiff::DescribeFault(outcome.fault());
   const Expected expected = ReferenceCompare(first, second, options.merge_gap, options.max_runs);
+  if (options.stop_at_first_difference) {
+    // Only whether they differ: no difference of the common part is handed
+    // over (a stream's tail is, once the stream has ended), and a scan that
+    // finds one stops there.
+    for (const dumpdiff::Run& run : sink.runs) EXPECT_NE(run.only_in, 0) << Describe(run);
+    EXPECT_TRUE(sink.rows.empty());
+    EXPECT_EQ(outcome.value().differ, expected.differ);
+    if (!expected.differ) {
+      EXPECT_FALSE(outcome.value().stopped);
+      EXPECT_EQ(outcome.value().compared_bytes, first.size());
+    }
+    return;
+  }
 
   ASSERT_EQ(sink.runs.size(), expected.runs.size());
   for (std::size_t i = 0; i < sink.runs.size(); ++i) {
@@ -283,18 +299,137 @@ TEST(ScanFaults, AnEarlyEndReadsNoStreamAheadOfNeed) {
       {"a read error of the file", false, 0, 100},
   };
   for (const EarlyEnd& c : cases) {
+    for (unsigned threads : {4u, 64u}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      ChangingFile file("file.bin", changed, changed.size(), c.fail_from);
+      StallingStream stream("-", bytes, chunk);
+      CollectingSink sink;
+      ScanOptions options;
+      options.chunk_size = chunk;
+      options.threads = threads;
+      options.stop_at_first_difference = c.first_difference;
+      options.max_runs = c.max_runs;
+      auto outcome = dumpdiff::Scan(file, stream, options, sink);
+      EXPECT_FALSE(stream.stalled);
+      EXPECT_EQ(outcome.ok(), c.fail_from == ~0ull);
+    }
+  }
+}
+
+TEST(ScanScheduling, AStopWhileEveryThreadIsBusyEndsTheScanWithTheReferenceResult) {
+  // The first chunk settles the scan. Every thread is inside a read at
+  // once, the first chunk's among them; they go on together, so that the
+  // stop comes while the others are still busy with later chunks.
+  constexpr std::size_t chunk = 512;
+  constexpr unsigned threads = 16;
+  // Few chunks for the threads, so that each claim is one chunk.
+  const std::string bytes = Pattern(20 * chunk, 8);
+  std::string changed = bytes;
+  for (std::size_t at : {5, 10, 7000}) changed[at] = static_cast<char>(~changed[at]);
+  struct Stop {
+    const char* what;
+    bool first_difference;
+    std::uint64_t max_runs;
+  } cases[] = {{"-s", true, 0}, {"--max 1", false, 1}, {"--max 2", false, 2}};
+  for (const Stop& c : cases) {
     SCOPED_TRACE(c.what);
-    ChangingFile file("file.bin", changed, changed.size(), c.fail_from);
-    StallingStream stream("-", bytes, chunk);
+    GatedFile gated("gated.bin", changed, 0, threads);
+    auto plain = MemoryByteSource("plain.bin", bytes);
     CollectingSink sink;
     ScanOptions options;
     options.chunk_size = chunk;
-    options.threads = 4;
+    options.threads = threads;
     options.stop_at_first_difference = c.first_difference;
     options.max_runs = c.max_runs;
-    auto outcome = dumpdiff::Scan(file, stream, options, sink);
-    EXPECT_FALSE(stream.stalled);
-    EXPECT_EQ(outcome.ok(), c.fail_from == ~0ull);
+    options.want_rows = true;
+    auto outcome = dumpdiff::Scan(gated, *plain, options, sink);
+    EXPECT_FALSE(gated.gave_up());
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(outcome.value().differ);
+    EXPECT_TRUE(outcome.value().stopped);
+    const Expected expected = ReferenceCompare(changed, bytes, 0, c.max_runs);
+    if (c.first_difference) {
+      EXPECT_TRUE(sink.runs.empty());
+      EXPECT_TRUE(sink.rows.empty());
+      continue;
+    }
+    ASSERT_EQ(sink.runs.size(), expected.runs.size());
+    for (std::size_t i = 0; i < sink.runs.size(); ++i) EXPECT_TRUE(SameRun(sink.runs[i], expected.runs[i]));
+    ASSERT_EQ(sink.rows.size(), expected.rows.size());
+  }
+}
+
+// A hand-over that keeps the workers waiting: they fill every slot and
+// must wait for room, never take a slot whose result is still unread.
+TEST(ScanScheduling, ASlowHandOverHoldsTheWorkersBack) {
+  class SlowSink final : public dumpdiff::ScanSink {
+   public:
+    explicit SlowSink(CollectingSink& inner) : inner_(inner) {}
+    void OnRun(const dumpdiff::Run& run) override { inner_.OnRun(run); }
+    void OnRow(const dumpdiff::Row& row) override { inner_.OnRow(row); }
+    void OnProgress(std::uint64_t done) override {
+      if (++calls_ <= 40) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      inner_.OnProgress(done);
+    }
+
+   private:
+    CollectingSink& inner_;
+    unsigned calls_ = 0;
+  };
+  const std::string first = Pattern(200 * 64, 12);
+  std::string second = first;
+  for (std::size_t i = 0; i < second.size(); i += 61) second[i] = static_cast<char>(second[i] ^ 2);
+  const Expected expected = ReferenceCompare(first, second, 0, 0);
+  // Positional sources make about four units a thread, which fill the
+  // slots only with many threads; a stream makes a unit of every chunk.
+  for (auto [threads, stream] : {std::pair{1u, true}, {3u, true}, {16u, false}, {16u, true}}) {
+    SCOPED_TRACE("threads " + std::to_string(threads) + (stream ? ", a stream" : ""));
+    auto a = Source("a", first, stream);
+    auto b = MemoryByteSource("b", second);
+    CollectingSink sink;
+    SlowSink slow(sink);
+    ScanOptions options;
+    options.chunk_size = 64;
+    options.threads = threads;
+    options.want_rows = true;
+    ASSERT_TRUE(dumpdiff::Scan(*a, *b, options, slow).ok());
+    ASSERT_EQ(sink.runs.size(), expected.runs.size());
+    for (std::size_t i = 0; i < sink.runs.size(); ++i) EXPECT_TRUE(SameRun(sink.runs[i], expected.runs[i]));
+    ASSERT_EQ(sink.rows.size(), expected.rows.size());
+    for (std::size_t i = 0; i < sink.rows.size(); ++i) EXPECT_TRUE(SameRow(sink.rows[i], expected.rows[i]));
+  }
+}
+
+// The counts that the claims and the slots make special: more threads than
+// chunks, one-byte chunks with many threads, streams with many threads.
+TEST(ScanScheduling, ManyThreadsOnFewOrTinyChunksMatchTheReference) {
+  struct Shape {
+    const char* what;
+    std::size_t length;
+    std::size_t chunk;
+    unsigned threads;
+  } shapes[] = {
+      {"more threads than chunks", 5 * 64 + 3, 64, 64},
+      {"one chunk, many threads", 40, 64, 16},
+      {"one-byte chunks, 64 threads", 3000, 1, 64},
+      {"one-byte chunks, more threads than bytes", 20, 1, 64},
+      {"many chunks, 64 threads", 100000, 97, 64},
+  };
+  for (const Shape& shape : shapes) {
+    const std::string first = Pattern(shape.length, 11);
+    std::string second = first;
+    for (std::size_t i = 3; i < second.size(); i += 37) second[i] = static_cast<char>(second[i] ^ 1);
+    for (Kind kind : {Kind::files, Kind::first_stream, Kind::both_streams}) {
+      for (std::uint64_t max_runs : {0, 1, 7}) {
+        ScanOptions options;
+        options.chunk_size = shape.chunk;
+        options.threads = shape.threads;
+        options.max_runs = max_runs;
+        options.want_rows = true;
+        ExpectSameAsReference(first, second, options, kind, shape.what);
+        ExpectSameAsReference(first, first.substr(0, first.size() / 2), options, kind, shape.what);
+      }
+    }
   }
 }
 
@@ -304,7 +439,8 @@ TEST(ScanProperty, RandomPairsMatchTheReference) {
   std::mt19937_64 random(20261220);
   const double densities[] = {0.0, 0.0005, 0.01, 0.2, 0.9, 1.0};
   for (int round = 0; round < 400; ++round) {
-    const std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 300)(random);
+    std::size_t chunk = std::uniform_int_distribution<std::size_t>(1, 300)(random);
+    if (round % 8 == 0) chunk = 1;
     std::size_t length = std::uniform_int_distribution<std::size_t>(0, 6000)(random);
     if (round % 4 == 0) length = chunk * std::uniform_int_distribution<std::size_t>(0, 8)(random);
     std::string first = Pattern(length, static_cast<unsigned>(random()));
@@ -326,12 +462,17 @@ TEST(ScanProperty, RandomPairsMatchTheReference) {
     if (random() % 2) std::swap(first, second);
     ScanOptions options;
     options.chunk_size = chunk;
-    options.threads = 1 + static_cast<unsigned>(random() % 8);
+    // Mostly a few threads; now and then many more than the chunks.
+    const unsigned thread_counts[] = {1, 2, 3, 4, 5, 8, 16, 64};
+    options.threads = thread_counts[random() % 8];
     options.merge_gap = random() % 3 == 0 ? random() % 50 : 0;
     options.max_runs = random() % 3 == 0 ? random() % 10 : 0;
     options.want_rows = random() % 2;
     ExpectSameAsReference(first, second, options, static_cast<Kind>(random() % 4),
                           "round " + std::to_string(round));
+    options.stop_at_first_difference = true;
+    ExpectSameAsReference(first, second, options, static_cast<Kind>(random() % 4),
+                          "round " + std::to_string(round) + " -s");
     if (HasFatalFailure() || HasNonfatalFailure()) return;
   }
 }

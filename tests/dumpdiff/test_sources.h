@@ -3,8 +3,10 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -104,6 +106,60 @@ class StallingStream final : public ByteSource {
   std::string name_;
   std::string bytes_;
   std::size_t available_;
+};
+
+// A file whose reads from `gate_from` on are held until `hold` of them are
+// held at once: then every thread of a scan that has that many besides the
+// one reading the start is busy, and all of them go on together. A read
+// held for seconds gives up and notes it, so that a scan that never gets
+// so many threads busy fails its test instead of hanging it.
+class GatedFile final : public ByteSource {
+ public:
+  GatedFile(std::string name, std::string bytes, std::uint64_t gate_from, unsigned hold)
+      : name_(name),
+        bytes_(dumpdiff::MemoryByteSource(std::move(name), std::move(bytes))),
+        gate_from_(gate_from),
+        hold_(hold) {}
+  const std::string& name() const override { return name_; }
+  std::optional<std::uint64_t> known_size() const override { return bytes_->known_size(); }
+  bool positional() const override { return true; }
+  Outcome<std::size_t> read_at(std::uint64_t offset, unsigned char* buffer,
+                               std::size_t length) override {
+    if (offset >= gate_from_) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!open_ && ++held_ >= hold_) {
+        open_ = true;
+        opened_.notify_all();
+      }
+      if (!opened_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; })) {
+        gave_up_ = true;
+      }
+      ++reads_past_gate_;
+    }
+    return bytes_->read_at(offset, buffer, length);
+  }
+  Outcome<std::optional<std::uint64_t>> current_size() override { return bytes_->current_size(); }
+
+  bool gave_up() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gave_up_;
+  }
+  unsigned reads_past_gate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reads_past_gate_;
+  }
+
+ private:
+  std::string name_;
+  std::unique_ptr<ByteSource> bytes_;
+  std::uint64_t gate_from_;
+  unsigned hold_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  unsigned held_ = 0;
+  unsigned reads_past_gate_ = 0;
+  bool open_ = false;
+  bool gave_up_ = false;
 };
 
 }  // namespace dumpdiff_test

@@ -136,6 +136,23 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(out, b"")
                 self.assertEqual(stderr_lines(err), [message])
 
+    def test_default_threads_follow_the_affinity_mask(self):
+        # A Wine process may run on the processors of its Linux process; the
+        # default thread count that --help tells is their number, as nproc
+        # counts them.
+        env = {k: v for k, v in os.environ.items() if not k.startswith("OMP_")}
+        for mask in ("0", "0,1"):
+            with self.subTest(mask=mask):
+                pin = ["taskset", "-c", mask]
+                usable = int(subprocess.run(pin + ["nproc"], env=env, stdout=subprocess.PIPE,
+                                            check=True).stdout)
+                done = subprocess.run(pin + [wc.LOADER, wc.DUMPDIFF, "--help"], env=wc.ENV,
+                                      stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=wc.RUN_BOUND)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("default: one per processor it may run on, here %d)" % usable,
+                              " ".join(done.stdout.decode("utf-8").split()))
+
     def test_threads_and_chunks_read_at_offsets(self):
         # A larger random pair, read by positional reads from several threads:
         # the same lines for every thread count and chunk size.

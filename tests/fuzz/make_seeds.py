@@ -215,16 +215,20 @@ write("navigation_fuzz", "empty_file", navigation(
 
 
 # ---- dumpdiff_fuzz ----------------------------------------------------
-def dumpdiff(chunk, threads, merge, max_runs, rows, streams, first, edits=(), second=None):
+DUMPDIFF_THREADS = [1, 2, 3, 4, 6, 8, 16, 64]
+
+
+def dumpdiff(chunk, threads, merge, max_runs, rows, streams, first, edits=(), second=None,
+             quiet=False):
     s = Input()
-    s.number(chunk, 1, 96).number(threads, 1, 4)
+    s.number(chunk, 1, 96).number(DUMPDIFF_THREADS.index(threads), 0, 7)
     s.boolean(merge is not None)
     if merge is not None:
         s.number(merge, 0, 40)
     s.boolean(max_runs is not None)
     if max_runs is not None:
         s.number(max_runs, 0, 8)
-    s.boolean(rows).number(streams, 0, 3).boolean(second is not None)
+    s.boolean(rows).number(streams + (4 if quiet else 0), 0, 7).boolean(second is not None)
     # ConsumeRandomLengthString ends its string at a backslash that is not
     # followed by another one; a doubled backslash stands for one.
     s.data(bytes(first).replace(b"\\", b"\\\\") + b"\\x")
@@ -244,3 +248,7 @@ write("dumpdiff_fuzz", "second_cut_short_stream", dumpdiff(
     16, 2, None, None, False, 2, PATTERN, edits=[(5, 1, 0x80), (333, 0, 1)]))
 write("dumpdiff_fuzz", "unrelated_and_longer", dumpdiff(
     1, 4, None, 3, True, 3, PATTERN[:200], second=bytes(range(256))))
+write("dumpdiff_fuzz", "more_threads_than_chunks", dumpdiff(
+    96, 64, None, 1, True, 0, PATTERN[:300], edits=[(100, 3, 1), (250, 2, 9)]))
+write("dumpdiff_fuzz", "one_byte_chunks_64_threads_stop_early", dumpdiff(
+    1, 64, None, None, False, 2, PATTERN, edits=[(7, 1, 1)], quiet=True))
