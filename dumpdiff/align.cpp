@@ -1,0 +1,466 @@
+#include "align.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "anchor_table.h"
+#include "byte_window.h"
+#include "first_difference.h"
+#include "hunk_refine.h"
+#include "rolling_hash.h"
+
+namespace dumpdiff {
+namespace {
+
+// A place where the files agree again for this long (or to the end of
+// both) is taken as where they go on together; a shorter agreement may be
+// a chance one, and the search looks a little further for a place that
+// outlasts it.
+constexpr std::size_t kSolidAgreement = 64 * 1024;
+// Anchors lie about kAnchorSpacing bytes apart, but a stretch may have none
+// for a few times that: this far past a first find, a cheaper one may
+// still turn up.
+constexpr std::size_t kFarSlack = 16 * 1024;
+// Never two anchors of one file closer than this: a run of one byte value
+// would otherwise be an anchor at every byte.
+constexpr std::uint64_t kAnchorGap = 32;
+// Verified finds per search: repetitive data can offer one at every byte.
+constexpr unsigned kMostCandidates = 256;
+// A plain substitution is tried at these distances before any search.
+constexpr std::size_t kSubstitutionReach = 8;
+// The search passes the files this many bytes at a time between fills.
+constexpr std::size_t kSearchBatch = 64 * 1024;
+// Bytes kept before the current offset, for the rows view's lines.
+constexpr std::uint64_t kKeepBehind = 64;
+
+using Gram = GramHash<kMinimumAgreement>;
+
+// A place where the files agree again: FILE1's offset i, FILE2's j, and the
+// bytes known to agree from there.
+struct Resync {
+  std::uint64_t i = 0;
+  std::uint64_t j = 0;
+  std::uint64_t agree = 0;
+  bool solid = false;
+  std::uint64_t cost = 0;  // the longer side of the hunk it closes
+};
+
+// Per file, what the search knows while it passes the bytes.
+struct SearchSide {
+  std::uint64_t base = 0;  // where the hunk starts in this file
+  std::uint64_t gear = 0;
+  Gram gram;
+  std::uint64_t last_anchor = 0;
+  bool any_anchor = false;
+};
+
+// What a window holds at most: the look-ahead, a batch of the search and the
+// agreement measured past it; never more than the file when its length is
+// known, so that small files take little memory.
+std::size_t Capacity(ByteSource& source, const AlignOptions& options) {
+  std::uint64_t capacity = options.window + kSearchBatch + kSolidAgreement + 2 * kKeepBehind;
+  if (const std::optional<std::uint64_t> size = source.known_size()) {
+    capacity = std::min<std::uint64_t>(capacity, *size + 1);
+  }
+  return static_cast<std::size_t>(capacity);
+}
+
+// Room for the anchors of a window's bytes at half load.
+std::size_t AnchorSlots(ByteSource& first, ByteSource& second, std::size_t window) {
+  std::uint64_t reach = window;
+  const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
+  if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
+  return static_cast<std::size_t>(reach / (kAnchorSpacing / 2) + 16);
+}
+
+class Aligner {
+ public:
+  Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
+      : options_(options),
+        sink_(sink),
+        near_{AnchorTable(4 * kNearReach), AnchorTable(4 * kNearReach)},
+        far_{AnchorTable(AnchorSlots(first, second, options.window)),
+             AnchorTable(AnchorSlots(first, second, options.window))} {
+    windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), options_.read_size);
+    windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), options_.read_size);
+  }
+
+  Outcome<AlignSummary> Run();
+
+ private:
+  ByteWindow& w(int s) { return *windows_[s]; }
+  bool Exhausted(int s, std::uint64_t offset) { return w(s).ended() && offset >= w(s).end(); }
+  std::optional<Fault> FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]);
+  std::optional<Fault> Agree();
+  Outcome<Resync> Search();
+  std::optional<Resync> TrySubstitution();
+  void Step(int s, std::uint64_t d);
+  void Consider(std::uint64_t i, std::uint64_t j);
+  void Offer(const Resync& candidate);
+  bool Better(const Resync& c, const Resync& b) const;
+  void UpdateLimit();
+  void Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkContext* saved_second);
+  void CloseHunk(const Resync& resync);
+  bool Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context);
+  const HunkContext* StartContext(int s) const {
+    return start_context_held_[s] ? &start_context_[s] : nullptr;
+  }
+
+  AlignOptions options_;
+  HunkSink& sink_;
+  std::unique_ptr<ByteWindow> windows_[2];
+  std::uint64_t at_[2] = {0, 0};  // the offsets up to which the files agree
+  AlignSummary summary_;
+  bool stop_ = false;
+
+  // The search in progress.
+  SearchSide side_[2];
+  AnchorTable near_[2];
+  AnchorTable far_[2];
+  std::optional<Resync> best_;
+  std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
+  unsigned candidates_ = 0;
+  struct Stretch {
+    std::uint64_t i, j, end_i;
+  };
+  Stretch recent_[8];
+  unsigned recent_count_ = 0;
+  HunkContext start_context_[2];
+  bool start_context_held_[2] = {false, false};
+};
+
+std::optional<Fault> Aligner::FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]) {
+  for (int s = 0; s < 2; ++s) {
+    if (std::optional<Fault> fault = w(s).Fill(keep[s], want[s])) return fault;
+  }
+  return std::nullopt;
+}
+
+// Moves at_ forward while the files agree; returns where they stop (or at
+// the end of either).
+std::optional<Fault> Aligner::Agree() {
+  const std::uint64_t step = std::max<std::uint64_t>(options_.read_size, 64 * 1024);
+  for (;;) {
+    const std::uint64_t keep[2] = {at_[0] - std::min(at_[0], kKeepBehind),
+                                   at_[1] - std::min(at_[1], kKeepBehind)};
+    const std::uint64_t want[2] = {at_[0] + step, at_[1] + step};
+    if (std::optional<Fault> fault = FillBoth(keep, want)) return fault;
+    const std::uint64_t n = std::min(w(0).end() - at_[0], w(1).end() - at_[1]);
+    if (n == 0) return std::nullopt;
+    const std::size_t same = FirstDifference(w(0).at(at_[0]), w(1).at(at_[1]), n);
+    at_[0] += same;
+    at_[1] += same;
+    summary_.matched_bytes += same;
+    sink_.OnProgress(at_[0]);
+    if (same < n) return std::nullopt;
+  }
+}
+
+// The files agree again a few bytes on at the same distance: the common
+// case of a few bytes overwritten. Taken without a search only when the
+// agreement is long.
+std::optional<Resync> Aligner::TrySubstitution() {
+  for (std::size_t d = 1; d <= kSubstitutionReach; ++d) {
+    const std::uint64_t i = at_[0] + d, j = at_[1] + d;
+    if (i > w(0).end() || j > w(1).end()) return std::nullopt;
+    const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
+    const std::size_t agree =
+        FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
+    const bool to_both_ends = agree == avail && Exhausted(0, i + agree) && Exhausted(1, j + agree);
+    if (agree >= kSolidAgreement || (to_both_ends && (agree >= kMinimumAgreement || agree == avail))) {
+      return Resync{i, j, agree, true, d};
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether candidate c is a better place to go on than b.
+bool Aligner::Better(const Resync& c, const Resync& b) const {
+  const auto different_diagonal = [](const Resync& x, const Resync& y) {
+    return x.j - x.i != y.j - y.i;
+  };
+  // x competes with a short agreement y (it does not lie wholly after it)
+  // and agrees on beyond y's end in both files: y would only lead into
+  // another hunk.
+  const auto outlasts = [&](const Resync& x, const Resync& y) {
+    if (y.solid || !different_diagonal(x, y)) return false;
+    const bool competes = x.i < y.i + y.agree || x.j < y.j + y.agree;
+    return competes && x.i + x.agree > y.i + y.agree && x.j + x.agree > y.j + y.agree;
+  };
+  if (outlasts(c, b)) return true;
+  if (outlasts(b, c)) return false;
+  if (c.cost != b.cost) return c.cost < b.cost;
+  return c.i + c.j < b.i + b.j;
+}
+
+// How far the search goes on after its best find so far: a cheaper find is
+// seen by then, and, after a short agreement, one that outlasts it.
+void Aligner::UpdateLimit() {
+  const Resync& b = *best_;
+  const std::uint64_t di = b.i - side_[0].base, dj = b.j - side_[1].base;
+  // Every place within the near reach of either hunk start is seen at the
+  // step of its cost; further on only anchors are, a little later.
+  std::uint64_t reach;  // the step by which every place that could win is passed
+  bool exact;
+  if (b.solid) {
+    reach = b.cost;
+    exact = std::min(di, dj) < kNearReach;
+  } else {
+    reach = std::max(di, dj) + b.agree;
+    exact = reach < kNearReach;
+  }
+  limit_ = reach + kMinimumAgreement + (exact ? 0 : kFarSlack);
+}
+
+void Aligner::Offer(const Resync& candidate) {
+  if (!best_ || Better(candidate, *best_)) {
+    best_ = candidate;
+    UpdateLimit();
+  }
+}
+
+// FILE1's offset i and FILE2's j start the same fingerprinted bytes: if
+// they really agree, extend the agreement back to its start and offer it.
+void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
+  if (candidates_ >= kMostCandidates) return;
+  if (i < w(0).begin() || j < w(1).begin()) return;  // no longer in the window
+  for (unsigned k = 0; k < std::min(recent_count_, 8u); ++k) {
+    const Stretch& r = recent_[k];
+    if (j - i == r.j - r.i && i >= r.i && i < r.end_i) return;  // already seen
+  }
+  if (std::memcmp(w(0).at(i), w(1).at(j), kMinimumAgreement) != 0) return;
+  ++candidates_;
+  const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
+  const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
+  const std::size_t back = CommonBefore(
+      w(0).at(i), w(1).at(j),
+      static_cast<std::size_t>(std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement})));
+  i -= back;
+  j -= back;
+  const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
+  const std::uint64_t agree =
+      FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
+  recent_[recent_count_++ % 8] = Stretch{i, j, i + agree};
+  Resync c;
+  c.i = i;
+  c.j = j;
+  c.agree = agree;
+  c.solid = agree >= kSolidAgreement ||
+            (agree == avail && Exhausted(0, i + agree) && Exhausted(1, j + agree));
+  c.cost = std::max(i - side_[0].base, j - side_[1].base);
+  Offer(c);
+}
+
+// Passes byte d of side s's stretch: fingerprints the gram that ends there,
+// and looks it up in the other file's tables.
+void Aligner::Step(int s, std::uint64_t d) {
+  SearchSide& side = side_[s];
+  const std::uint64_t offset = side.base + d;
+  if (offset >= w(s).end()) return;  // this file has ended
+  const unsigned char byte = *w(s).at(offset);
+  side.gear = NextGear(side.gear, byte);
+  if (d >= kMinimumAgreement) {
+    side.gram.Roll(byte, *w(s).at(offset - kMinimumAgreement));
+  } else {
+    side.gram.Add(byte);
+  }
+  if (d + 1 < kMinimumAgreement) return;
+  const std::uint64_t start = offset + 1 - kMinimumAgreement;
+  const std::uint64_t key = side.gram.value();
+  const auto consider = [&](std::uint64_t other) {
+    if (s == 0) {
+      Consider(start, other);
+    } else {
+      Consider(other, start);
+    }
+  };
+  if (start - side.base < kNearReach) near_[s].Insert(key, start);
+  if (std::optional<std::uint64_t> other = near_[1 - s].Find(key)) consider(*other);
+  if (d + 1 >= kGearSpan && IsAnchor(side.gear) &&
+      (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
+    side.any_anchor = true;
+    side.last_anchor = offset;
+    if (far_[s].full() || far_[1 - s].full()) {
+      // Bounded memory: the oldest anchors go all at once.
+      far_[0].Clear();
+      far_[1].Clear();
+    }
+    far_[s].Insert(key, start);
+    if (std::optional<std::uint64_t> other = far_[1 - s].Find(key)) consider(*other);
+  }
+}
+
+// Where the files agree again after they stopped agreeing at at_.
+Outcome<Resync> Aligner::Search() {
+  for (int s = 0; s < 2; ++s) {
+    side_[s] = SearchSide();
+    side_[s].base = at_[s];
+    near_[s].Clear();
+    far_[s].Clear();
+  }
+  best_.reset();
+  candidates_ = 0;
+  recent_count_ = 0;
+  const std::uint64_t window = options_.window;
+  for (std::uint64_t d = 0;;) {
+    if (best_ && d > limit_) break;
+    const bool ended[2] = {Exhausted(0, side_[0].base + d), Exhausted(1, side_[1].base + d)};
+    if (ended[0] && ended[1]) {
+      // Both files passed: the last place is their common tail, however
+      // short (at least the two ends).
+      const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
+      const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
+      const std::uint64_t end_i = w(0).end(), end_j = w(1).end();
+      const std::size_t tail = CommonBefore(
+          w(0).at(end_i), w(1).at(end_j),
+          static_cast<std::size_t>(std::min(end_i - lowest_i, end_j - lowest_j)));
+      Resync last;
+      last.i = end_i - tail;
+      last.j = end_j - tail;
+      last.agree = tail;
+      last.solid = true;
+      last.cost = std::max(last.i - side_[0].base, last.j - side_[1].base);
+      Offer(last);
+      break;
+    }
+    std::uint64_t keep[2], want[2];
+    for (int s = 0; s < 2; ++s) {
+      const std::uint64_t here = side_[s].base + d;
+      keep[s] = here > side_[s].base + window ? here - window : side_[s].base;
+      keep[s] -= std::min(keep[s], kKeepBehind);
+      want[s] = here + kSearchBatch + kSolidAgreement;
+    }
+    if (std::optional<Fault> fault = FillBoth(keep, want)) return *fault;
+    const std::uint64_t batch_end = d + kSearchBatch;
+    for (; d < batch_end && !(best_ && d > limit_); ++d) {
+      Step(0, d);
+      Step(1, d);
+    }
+    sink_.OnProgress(side_[0].base + d);
+  }
+  return *best_;
+}
+
+// The lines of one file from the line that holds a hunk's start (or, for a
+// hunk at the very end, the line before), if the window holds them.
+bool Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context) {
+  std::uint64_t shown = offset;
+  if (length == 0 && Exhausted(s, offset) && offset > 0) shown = offset - 1;
+  context.line_offset = shown & ~std::uint64_t{15};
+  const std::uint64_t from = context.line_offset;
+  const std::uint64_t to = std::min<std::uint64_t>(from + sizeof context.bytes, w(s).end());
+  if (from < w(s).begin()) return false;
+  if (to < from + sizeof context.bytes && !w(s).ended()) return false;
+  context.count = static_cast<std::size_t>(to > from ? to - from : 0);
+  if (context.count > 0) std::memcpy(context.bytes, w(s).at(from), context.count);
+  return true;
+}
+
+void Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkContext* saved_second) {
+  if (stop_) return;
+  const int kind = static_cast<int>(hunk.kind());
+  ++summary_.hunks[kind];
+  switch (hunk.kind()) {
+    case HunkKind::changed:
+      summary_.changed_first_bytes += hunk.first_length;
+      summary_.changed_second_bytes += hunk.second_length;
+      break;
+    case HunkKind::inserted: summary_.inserted_bytes += hunk.second_length; break;
+    case HunkKind::deleted: summary_.deleted_bytes += hunk.first_length; break;
+  }
+  if (options_.want_context) {
+    HunkContext context[2];
+    const HunkContext* shown[2] = {saved_first, saved_second};
+    const std::uint64_t offsets[2] = {hunk.first_offset, hunk.second_offset};
+    const std::uint64_t lengths[2] = {hunk.first_length, hunk.second_length};
+    for (int s = 0; s < 2; ++s) {
+      if (shown[s] == nullptr && Capture(s, offsets[s], lengths[s], context[s])) shown[s] = &context[s];
+    }
+    sink_.OnHunk(hunk, shown[0], shown[1]);
+  } else {
+    sink_.OnHunk(hunk, nullptr, nullptr);
+  }
+  const std::uint64_t total = summary_.hunks[0] + summary_.hunks[1] + summary_.hunks[2];
+  if (options_.max_hunks != 0 && total >= options_.max_hunks) {
+    stop_ = true;
+    summary_.stopped = true;
+  }
+}
+
+// Hands over the hunk from at_ to the resync, split where it is short.
+void Aligner::CloseHunk(const Resync& resync) {
+  const std::uint64_t n = resync.i - at_[0], m = resync.j - at_[1];
+  const bool held = at_[0] >= w(0).begin() && at_[1] >= w(1).begin();
+  if (n > 0 && m > 0 && n * m <= kRefineCells && held) {
+    for (const Hunk& hunk : RefineHunk(w(0).at(at_[0]), static_cast<std::size_t>(n), at_[0],
+                                       w(1).at(at_[1]), static_cast<std::size_t>(m), at_[1])) {
+      // The first part starts where the hunk does; its lines were kept.
+      const bool at_start = hunk.first_offset == at_[0] && hunk.second_offset == at_[1];
+      Emit(hunk, at_start ? StartContext(0) : nullptr, at_start ? StartContext(1) : nullptr);
+    }
+  } else if (n > 0 || m > 0) {
+    Emit(Hunk{at_[0], n, at_[1], m}, StartContext(0), StartContext(1));
+  }
+}
+
+Outcome<AlignSummary> Aligner::Run() {
+  for (;;) {
+    if (std::optional<Fault> fault = Agree()) return *fault;
+    if (Exhausted(0, at_[0]) && Exhausted(1, at_[1])) break;
+    summary_.differ = true;
+    if (options_.stop_at_first_difference) {
+      summary_.stopped = true;
+      return summary_;
+    }
+    Resync resync;
+    if (Exhausted(0, at_[0]) || Exhausted(1, at_[1])) {
+      // One file has ended: the rest of the other is its tail.
+      const int rest = Exhausted(0, at_[0]) ? 1 : 0;
+      if (options_.want_context) {
+        start_context_held_[0] = Capture(0, at_[0], rest == 0, start_context_[0]);
+        start_context_held_[1] = Capture(1, at_[1], rest == 1, start_context_[1]);
+      }
+      if (std::optional<Fault> fault = w(rest).Finish()) return *fault;
+      resync = Resync{w(0).end(), w(1).end(), 0, true, 0};
+    } else {
+      if (options_.want_context) {
+        // Filled by Agree() at least a read ahead of at_, or to the end.
+        start_context_held_[0] = Capture(0, at_[0], 1, start_context_[0]);
+        start_context_held_[1] = Capture(1, at_[1], 1, start_context_[1]);
+      }
+      if (std::optional<Resync> substitution = TrySubstitution()) {
+        resync = *substitution;
+      } else {
+        Outcome<Resync> found = Search();
+        if (!found.ok()) return found.fault();
+        resync = found.value();
+      }
+    }
+    CloseHunk(resync);
+    if (stop_) return summary_;
+    at_[0] = resync.i + resync.agree;
+    at_[1] = resync.j + resync.agree;
+    summary_.matched_bytes += resync.agree;
+  }
+  for (int s = 0; s < 2; ++s) {
+    if (std::optional<Fault> fault = w(s).Finish()) return *fault;
+  }
+  summary_.first_size = w(0).end();
+  summary_.second_size = w(1).end();
+  return summary_;
+}
+
+}  // namespace
+
+Outcome<AlignSummary> Align(ByteSource& first, ByteSource& second, const AlignOptions& options,
+                            HunkSink& sink) {
+  AlignOptions checked = options;
+  checked.window = std::min(std::max(checked.window, kSmallestWindow), kLargestWindow);
+  checked.read_size = std::max<std::size_t>(checked.read_size, 1);
+  Aligner aligner(first, second, checked, sink);
+  return aligner.Run();
+}
+
+}  // namespace dumpdiff

@@ -1,0 +1,56 @@
+#include "byte_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dumpdiff {
+
+ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t read_size)
+    // The whole buffer is made (and its pages touched) now, so that memory
+    // does not grow during the comparison.
+    : source_(source), buffer_(capacity + read_size), read_size_(std::max<std::size_t>(read_size, 1)) {
+  if (source_.known_size() == std::uint64_t{0}) ended_ = true;
+}
+
+std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t want_end) {
+  keep_from = std::min(std::max(keep_from, begin_), end_);
+  start_ += static_cast<std::size_t>(keep_from - begin_);
+  begin_ = keep_from;
+  while (end_ < want_end && !ended_) {
+    std::size_t held = static_cast<std::size_t>(end_ - begin_);
+    if (buffer_.size() - start_ - held < read_size_ && start_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + start_, held);
+      start_ = 0;
+    }
+    std::size_t room = buffer_.size() - start_ - held;
+    if (room == 0) break;
+    std::size_t want = std::min(room, read_size_);
+    const std::optional<std::uint64_t> size = source_.known_size();
+    if (size) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - end_));
+    Outcome<std::size_t> got = source_.read_at(end_, buffer_.data() + start_ + held, want);
+    if (!got.ok()) return got.fault();
+    end_ += got.value();
+    if (got.value() < want) {
+      // A file ends where it was opened; one that ends sooner has shrunk.
+      if (size) return Fault{FaultKind::changed_length, source_.name(), ""};
+      ended_ = true;
+    } else if (size && end_ == *size) {
+      ended_ = true;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Fault> ByteWindow::Finish() {
+  while (!ended_) {
+    if (std::optional<Fault> fault = Fill(end_, end_ + read_size_)) return fault;
+  }
+  if (const std::optional<std::uint64_t> size = source_.known_size()) {
+    Outcome<std::optional<std::uint64_t>> now = source_.current_size();
+    if (!now.ok()) return now.fault();
+    if (now.value() != size) return Fault{FaultKind::changed_length, source_.name(), ""};
+  }
+  return std::nullopt;
+}
+
+}  // namespace dumpdiff
