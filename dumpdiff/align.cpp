@@ -181,12 +181,14 @@ bool Aligner::Better(const Resync& c, const Resync& b) const {
   const auto different_diagonal = [](const Resync& x, const Resync& y) {
     return x.j - x.i != y.j - y.i;
   };
-  // x competes with a short agreement y (it does not lie wholly after it)
-  // and agrees on beyond y's end in both files: y would only lead into
-  // another hunk.
+  // x competes with a short agreement y (it starts well before y's end,
+  // not merely where a chance equal byte or two before the next hunk lets
+  // it reach back) and agrees on beyond y's end in both files: y would
+  // only lead into another hunk.
   const auto outlasts = [&](const Resync& x, const Resync& y) {
     if (y.solid || !different_diagonal(x, y)) return false;
-    const bool competes = x.i < y.i + y.agree || x.j < y.j + y.agree;
+    const bool competes = x.i + kMinimumAgreement <= y.i + y.agree ||
+                          x.j + kMinimumAgreement <= y.j + y.agree;
     return competes && x.i + x.agree > y.i + y.agree && x.j + x.agree > y.j + y.agree;
   };
   if (outlasts(c, b)) return true;

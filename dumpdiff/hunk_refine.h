@@ -12,7 +12,7 @@
 namespace dumpdiff {
 
 // Stretches whose two lengths multiply to at most this are split.
-constexpr std::size_t kRefineCells = 4096;
+constexpr std::size_t kRefineCells = 16384;
 
 // The hunks that turn first[0..first_length) into second[0..second_length)
 // at the least edit cost (each hunk costs its longer side), with FILE1's

@@ -24,6 +24,8 @@ packages=(
   locales fonts-ipafont-gothic
   file jq git
   python3 util-linux
+  # the exact edit distance that dumpdiff --shifts is measured against
+  libedlib-dev
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 
