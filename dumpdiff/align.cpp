@@ -27,9 +27,9 @@ constexpr std::size_t kFarSlack = 16 * 1024;
 // would otherwise be an anchor at every byte.
 constexpr std::uint64_t kAnchorGap = 32;
 // Verified finds per search: repetitive data can offer one at every byte.
-constexpr unsigned kMostCandidates = 256;
-// A plain substitution is tried at these distances before any search.
-constexpr std::size_t kSubstitutionReach = 8;
+constexpr unsigned kMostCandidates = 1024;
+// Places this close are tried one by one before any search.
+constexpr std::uint64_t kNearbyReach = 8;
 // The search passes the files this many bytes at a time between fills.
 constexpr std::size_t kSearchBatch = 64 * 1024;
 // Bytes kept before the current offset, for the rows view's lines.
@@ -95,7 +95,7 @@ class Aligner {
   std::optional<Fault> FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]);
   std::optional<Fault> Agree();
   Outcome<Resync> Search();
-  std::optional<Resync> TrySubstitution();
+  std::optional<Resync> TryNearby();
   void Step(int s, std::uint64_t d);
   void Consider(std::uint64_t i, std::uint64_t j);
   void Offer(const Resync& candidate);
@@ -122,11 +122,13 @@ class Aligner {
   std::optional<Resync> best_;
   std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
   unsigned candidates_ = 0;
+  // The agreements looked at, by diagonal (FILE2's offset less FILE1's).
   struct Stretch {
-    std::uint64_t i, j, end_i;
+    bool used = false;
+    std::uint64_t diagonal = 0, i = 0, end_i = 0;
   };
-  Stretch recent_[8];
-  unsigned recent_count_ = 0;
+  static constexpr unsigned kSeenBits = 7;
+  Stretch seen_[1u << kSeenBits];
   HunkContext start_context_[2];
   bool start_context_held_[2] = {false, false};
 };
@@ -158,19 +160,31 @@ std::optional<Fault> Aligner::Agree() {
   }
 }
 
-// The files agree again a few bytes on at the same distance: the common
-// case of a few bytes overwritten. Taken without a search only when the
-// agreement is long.
-std::optional<Resync> Aligner::TrySubstitution() {
-  for (std::size_t d = 1; d <= kSubstitutionReach; ++d) {
-    const std::uint64_t i = at_[0] + d, j = at_[1] + d;
-    if (i > w(0).end() || j > w(1).end()) return std::nullopt;
-    const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
-    const std::size_t agree =
-        FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
-    const bool to_both_ends = agree == avail && Exhausted(0, i + agree) && Exhausted(1, j + agree);
-    if (agree >= kSolidAgreement || (to_both_ends && (agree >= kMinimumAgreement || agree == avail))) {
-      return Resync{i, j, agree, true, d};
+// The files agree again within a few bytes: the common case of a few bytes
+// overwritten, inserted or deleted. Every place of each cost up to
+// kNearbyReach is tried, cheapest first (of one cost, an insertion or a
+// deletion before a change); one is taken without a search only when the
+// agreement after it is long.
+std::optional<Resync> Aligner::TryNearby() {
+  for (std::uint64_t d = 1; d <= kNearbyReach; ++d) {
+    // (i, j) offsets from at_ of the places that cost d, in the order tried.
+    std::uint64_t places[2 * kNearbyReach + 1][2];
+    std::size_t count = 0;
+    places[count][0] = 0, places[count++][1] = d;
+    places[count][0] = d, places[count++][1] = 0;
+    places[count][0] = d, places[count++][1] = d;
+    for (std::uint64_t x = 1; x < d; ++x) {
+      places[count][0] = x, places[count++][1] = d;
+      places[count][0] = d, places[count++][1] = x;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t i = at_[0] + places[k][0], j = at_[1] + places[k][1];
+      if (i > w(0).end() || j > w(1).end()) continue;
+      const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
+      const std::size_t agree =
+          FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
+      const bool to_both_ends = agree == avail && Exhausted(0, i + agree) && Exhausted(1, j + agree);
+      if (agree >= kSolidAgreement || to_both_ends) return Resync{i, j, agree, true, d};
     }
   }
   return std::nullopt;
@@ -228,10 +242,11 @@ void Aligner::Offer(const Resync& candidate) {
 void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
   if (candidates_ >= kMostCandidates) return;
   if (i < w(0).begin() || j < w(1).begin()) return;  // no longer in the window
-  for (unsigned k = 0; k < std::min(recent_count_, 8u); ++k) {
-    const Stretch& r = recent_[k];
-    if (j - i == r.j - r.i && i >= r.i && i < r.end_i) return;  // already seen
-  }
+  // Repetitive bytes offer the same agreement at every byte of it: each
+  // stretch is looked at once, from its start.
+  const std::uint64_t diagonal = j - i;
+  Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return;
   if (std::memcmp(w(0).at(i), w(1).at(j), kMinimumAgreement) != 0) return;
   ++candidates_;
   const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
@@ -244,7 +259,7 @@ void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
   const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
   const std::uint64_t agree =
       FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
-  recent_[recent_count_++ % 8] = Stretch{i, j, i + agree};
+  seen = Stretch{true, diagonal, i, i + agree};
   Resync c;
   c.i = i;
   c.j = j;
@@ -304,7 +319,7 @@ Outcome<Resync> Aligner::Search() {
   }
   best_.reset();
   candidates_ = 0;
-  recent_count_ = 0;
+  for (Stretch& stretch : seen_) stretch = Stretch();
   const std::uint64_t window = options_.window;
   for (std::uint64_t d = 0;;) {
     if (best_ && d > limit_) break;
@@ -432,8 +447,8 @@ Outcome<AlignSummary> Aligner::Run() {
         start_context_held_[0] = Capture(0, at_[0], 1, start_context_[0]);
         start_context_held_[1] = Capture(1, at_[1], 1, start_context_[1]);
       }
-      if (std::optional<Resync> substitution = TrySubstitution()) {
-        resync = *substitution;
+      if (std::optional<Resync> nearby = TryNearby()) {
+        resync = *nearby;
       } else {
         Outcome<Resync> found = Search();
         if (!found.ok()) return found.fault();
