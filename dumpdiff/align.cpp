@@ -352,6 +352,7 @@ Outcome<Resync> Aligner::Search() {
     if (std::optional<Fault> fault = FillBoth(keep, want)) return *fault;
     const std::uint64_t batch_end = d + kSearchBatch;
     for (; d < batch_end && !(best_ && d > limit_); ++d) {
+      if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) break;
       Step(0, d);
       Step(1, d);
     }
@@ -411,12 +412,16 @@ void Aligner::CloseHunk(const Resync& resync) {
   const std::uint64_t n = resync.i - at_[0], m = resync.j - at_[1];
   const bool held = at_[0] >= w(0).begin() && at_[1] >= w(1).begin();
   if (n > 0 && m > 0 && n * m <= kRefineCells && held) {
+    std::uint64_t in_hunks = 0;
     for (const Hunk& hunk : RefineHunk(w(0).at(at_[0]), static_cast<std::size_t>(n), at_[0],
                                        w(1).at(at_[1]), static_cast<std::size_t>(m), at_[1])) {
+      in_hunks += hunk.first_length;
       // The first part starts where the hunk does; its lines were kept.
       const bool at_start = hunk.first_offset == at_[0] && hunk.second_offset == at_[1];
       Emit(hunk, at_start ? StartContext(0) : nullptr, at_start ? StartContext(1) : nullptr);
     }
+    // The equal bytes between the parts.
+    summary_.matched_bytes += n - in_hunks;
   } else if (n > 0 || m > 0) {
     Emit(Hunk{at_[0], n, at_[1], m}, StartContext(0), StartContext(1));
   }

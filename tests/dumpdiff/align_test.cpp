@@ -56,6 +56,9 @@ std::vector<Hunk> Checked(const std::string& first, const std::string& second,
   Result result = AlignStrings(first, second, options);
   EXPECT_EQ(CheckHunks(first, second, result.hunks), "") << DescribeHunks(result.hunks);
   EXPECT_EQ(result.summary.differ, !result.hunks.empty());
+  std::uint64_t in_hunks = 0;
+  for (const Hunk& h : result.hunks) in_hunks += h.first_length;
+  EXPECT_EQ(result.summary.matched_bytes, first.size() - in_hunks);
   return result.hunks;
 }
 
