@@ -75,12 +75,20 @@ std::size_t AnchorSlots(ByteSource& first, ByteSource& second, std::size_t windo
   return static_cast<std::size_t>(reach / (kAnchorSpacing / 2) + 16);
 }
 
+// Room for every position of the near reach at a quarter load.
+std::size_t NearSlots(ByteSource& first, ByteSource& second) {
+  std::uint64_t reach = kNearReach;
+  const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
+  if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
+  return static_cast<std::size_t>(4 * reach + 16);
+}
+
 class Aligner {
  public:
   Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
       : options_(options),
         sink_(sink),
-        near_{AnchorTable(4 * kNearReach), AnchorTable(4 * kNearReach)},
+        near_{AnchorTable(NearSlots(first, second)), AnchorTable(NearSlots(first, second))},
         far_{AnchorTable(AnchorSlots(first, second, options.window)),
              AnchorTable(AnchorSlots(first, second, options.window))} {
     windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), options_.read_size);
