@@ -10,6 +10,7 @@
 #include "first_difference.h"
 #include "hunk_refine.h"
 #include "rolling_hash.h"
+#include "worker_pool.h"
 
 namespace dumpdiff {
 namespace {
@@ -91,6 +92,10 @@ class Aligner {
         near_{AnchorTable(NearSlots(first, second)), AnchorTable(NearSlots(first, second))},
         far_{AnchorTable(AnchorSlots(first, second, options.window)),
              AnchorTable(AnchorSlots(first, second, options.window))} {
+    if (options_.threads > 1 && first.positional() && second.positional() && first.known_size() &&
+        second.known_size()) {
+      pool_ = std::make_unique<WorkerPool>(options_.threads);
+    }
     windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), options_.read_size);
     windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), options_.read_size);
   }
@@ -102,6 +107,8 @@ class Aligner {
   bool Exhausted(int s, std::uint64_t offset) { return w(s).ended() && offset >= w(s).end(); }
   std::optional<Fault> FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]);
   std::optional<Fault> Agree();
+  enum class Parallel { no_room, agreed, stopped };
+  Parallel AgreeInParallel(std::optional<Fault>& fault);
   Outcome<Resync> Search();
   std::optional<Resync> TryNearby();
   void Step(int s, std::uint64_t d);
@@ -118,6 +125,7 @@ class Aligner {
 
   AlignOptions options_;
   HunkSink& sink_;
+  std::unique_ptr<WorkerPool> pool_;  // for files that can be read at any offset
   std::unique_ptr<ByteWindow> windows_[2];
   std::uint64_t at_[2] = {0, 0};  // the offsets up to which the files agree
   AlignSummary summary_;
@@ -148,9 +156,79 @@ std::optional<Fault> Aligner::FillBoth(const std::uint64_t keep[2], const std::u
   return std::nullopt;
 }
 
+// Agree() on files that are read at any offset: the next stretch of both
+// is split into pieces that the threads read and compare at once, each into
+// its place in the windows. no_room when there is nothing to read into (a
+// file is at its end), stopped at a difference or a fault.
+Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
+  const std::uint64_t piece = options_.read_size;
+  const std::uint64_t span = piece * 2 * pool_->threads();
+  std::uint64_t room[2];
+  for (int s = 0; s < 2; ++s) {
+    room[s] = w(s).Prepare(at_[s] - std::min(at_[s], kKeepBehind), at_[s] + span) - at_[s];
+  }
+  const std::uint64_t n = std::min(room[0], room[1]);
+  if (n == 0) return Parallel::no_room;
+  // The windows hold all up to at_ (Agree never leaves read bytes behind
+  // it unused here): read from each window's end.
+  const std::uint64_t from[2] = {w(0).end(), w(1).end()};
+  const std::uint64_t pieces = (n + piece - 1) / piece;
+  std::vector<std::uint64_t> same(static_cast<std::size_t>(pieces));
+  std::vector<std::optional<Fault>> faults(static_cast<std::size_t>(pieces));
+  pool_->Run(static_cast<std::size_t>(pieces), [&](std::size_t k) {
+    const std::uint64_t offset = k * piece;
+    const std::uint64_t length = std::min(piece, n - offset);
+    for (int s = 0; s < 2; ++s) {
+      // Bytes already in the window need no read.
+      const std::uint64_t first = at_[s] + offset, last = first + length;
+      if (last <= from[s]) continue;
+      const std::uint64_t read_from = std::max(first, from[s]);
+      const std::size_t want = static_cast<std::size_t>(last - read_from);
+      Outcome<std::size_t> got = w(s).source().read_at(read_from, w(s).slot(read_from), want);
+      if (!got.ok()) {
+        faults[k] = got.fault();
+        return;
+      }
+      if (got.value() < want) {
+        faults[k] = Fault{FaultKind::changed_length, w(s).source().name(), ""};
+        return;
+      }
+    }
+    same[k] = FirstDifference(w(0).slot(at_[0] + offset), w(1).slot(at_[1] + offset),
+                              static_cast<std::size_t>(length));
+  });
+  for (const std::optional<Fault>& f : faults) {
+    if (f) {
+      fault = f;
+      return Parallel::stopped;
+    }
+  }
+  for (int s = 0; s < 2; ++s) w(s).Commit(std::max(from[s], at_[s] + n));
+  std::uint64_t advance = n;
+  for (std::uint64_t k = 0; k < pieces; ++k) {
+    const std::uint64_t length = std::min(piece, n - k * piece);
+    if (same[k] < length) {
+      advance = k * piece + same[k];
+      break;
+    }
+  }
+  at_[0] += advance;
+  at_[1] += advance;
+  summary_.matched_bytes += advance;
+  sink_.OnProgress(at_[0]);
+  return advance < n ? Parallel::stopped : Parallel::agreed;
+}
+
 // Moves at_ forward while the files agree; returns where they stop (or at
 // the end of either).
 std::optional<Fault> Aligner::Agree() {
+  if (pool_) {
+    std::optional<Fault> fault;
+    Parallel done;
+    while ((done = AgreeInParallel(fault)) == Parallel::agreed) {
+    }
+    if (done == Parallel::stopped) return fault;
+  }
   const std::uint64_t step = std::max<std::uint64_t>(options_.read_size, 64 * 1024);
   for (;;) {
     const std::uint64_t keep[2] = {at_[0] - std::min(at_[0], kKeepBehind),

@@ -41,6 +41,26 @@ std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t wan
   return std::nullopt;
 }
 
+std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_end) {
+  keep_from = std::min(std::max(keep_from, begin_), end_);
+  start_ += static_cast<std::size_t>(keep_from - begin_);
+  begin_ = keep_from;
+  const std::size_t held = static_cast<std::size_t>(end_ - begin_);
+  if (start_ > 0 && end_ < want_end) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, held);
+    start_ = 0;
+  }
+  std::uint64_t room = end_ + (buffer_.size() - start_ - held);
+  if (const std::optional<std::uint64_t> size = source_.known_size()) room = std::min(room, *size);
+  return std::min(room, want_end);
+}
+
+void ByteWindow::Commit(std::uint64_t new_end) {
+  end_ = new_end;
+  const std::optional<std::uint64_t> size = source_.known_size();
+  if (size && end_ == *size) ended_ = true;
+}
+
 std::optional<Fault> ByteWindow::Finish() {
   while (!ended_) {
     if (std::optional<Fault> fault = Fill(end_, end_ + read_size_)) return fault;

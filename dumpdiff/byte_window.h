@@ -30,6 +30,16 @@ class ByteWindow {
   // True once end() is the end of the source.
   bool ended() const { return ended_; }
 
+  // For reads made elsewhere (several at once): drops the bytes before
+  // `keep_from` and makes room after end() up to `want_end` as far as the
+  // window and a known length allow; returns how far the room reaches.
+  // The bytes are written at slot(offset), then Commit(new_end) takes them.
+  std::uint64_t Prepare(std::uint64_t keep_from, std::uint64_t want_end);
+  unsigned char* slot(std::uint64_t offset) {
+    return buffer_.data() + start_ + static_cast<std::size_t>(offset - begin_);
+  }
+  void Commit(std::uint64_t new_end);
+
   // Reads the rest of the source, keeping nothing, and checks that a file
   // still has the length it had when it was opened. Afterwards end() is the
   // source's length.

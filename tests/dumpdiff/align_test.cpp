@@ -328,6 +328,27 @@ TEST(Align, StreamsGiveTheSameHunks) {
   EXPECT_EQ(streamed.summary.second_size, second.size());
 }
 
+// Files read at any offset are read and compared by several threads at once
+// while they agree: the same hunks for every thread count and read size.
+TEST(Align, ThreadsAndReadSizesGiveTheSameHunks) {
+  const std::string base = RandomBytes(3 * MiB, 21);
+  std::vector<Hunk> planted;
+  const std::string second = Plant(
+      base, {{0, 1, 1}, {4095, 0, 3}, {MiB, 5000, 0}, {2 * MiB - 1, 1, 2}, {3 * MiB - 10, 10, 0}}, 8,
+      planted);
+  const std::vector<Hunk> one_thread = Checked(base, second);
+  for (unsigned threads : {2u, 9u}) {
+    for (std::size_t read_size : {std::size_t{4093}, std::size_t{MiB}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, reads of " + std::to_string(read_size));
+      AlignOptions options;
+      options.threads = threads;
+      options.read_size = read_size;
+      EXPECT_EQ(Checked(base, second, options), one_thread);
+      EXPECT_TRUE(Checked(base, base, options).empty());
+    }
+  }
+}
+
 TEST(Align, StopsAfterMaxOrAtTheFirstDifference) {
   const std::string base = RandomBytes(MiB, 18);
   std::vector<Hunk> planted;
@@ -364,14 +385,28 @@ TEST(Align, SummaryCountsHunksAndBytes) {
   EXPECT_EQ(r.summary.matched_bytes, base.size() - 23);
 }
 
-TEST(Align, FileThatShrinksIsAFault) {
+TEST(Align, FileThatShrinksOrFailsIsAFault) {
   const std::string base = RandomBytes(300 * KiB, 20);
-  ChangingFile shrunk("a", base.substr(0, 100 * KiB), base.size());
+  for (unsigned threads : {1u, 4u}) {
+    ChangingFile shrunk("a", base.substr(0, 100 * KiB), base.size());
+    auto other = dumpdiff::MemoryByteSource("b", base);
+    HunkList list;
+    AlignOptions options;
+    options.threads = threads;
+    const dumpdiff::Outcome<AlignSummary> outcome = Align(shrunk, *other, options, list);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.fault().kind, dumpdiff::FaultKind::changed_length);
+    EXPECT_EQ(outcome.fault().name, "a");
+  }
+  // A read that fails is the source's fault, named.
+  ChangingFile failing("a", base, base.size(), 200 * KiB);
   auto other = dumpdiff::MemoryByteSource("b", base);
   HunkList list;
-  const dumpdiff::Outcome<AlignSummary> outcome = Align(shrunk, *other, AlignOptions(), list);
+  AlignOptions options;
+  options.threads = 4;
+  const dumpdiff::Outcome<AlignSummary> outcome = Align(failing, *other, options, list);
   ASSERT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.fault().kind, dumpdiff::FaultKind::changed_length);
+  EXPECT_EQ(outcome.fault().kind, dumpdiff::FaultKind::read_error);
 }
 
 }  // namespace
