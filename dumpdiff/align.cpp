@@ -31,8 +31,17 @@ constexpr std::uint64_t kAnchorGap = 32;
 constexpr unsigned kMostCandidates = 1024;
 // Places this close are tried one by one before any search.
 constexpr std::uint64_t kNearbyReach = 8;
-// The search passes the files this many bytes at a time between fills.
+// The search passes the files this many bytes at a time between fills
+// while it fingerprints every position ...
 constexpr std::size_t kSearchBatch = 64 * 1024;
+// ... and past that, where only anchors count, in pieces of this many bytes
+// of each file that the threads look through at once, at most kFarPieces
+// pieces of each a batch.
+constexpr std::size_t kFarPiece = 128 * 1024;
+constexpr unsigned kFarPieces = 8;
+// Where every position stops being fingerprinted: the grams that start
+// within the near reach are complete.
+constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
 // Bytes kept before the current offset, for the rows view's lines.
 constexpr std::uint64_t kKeepBehind = 64;
 
@@ -60,8 +69,11 @@ struct SearchSide {
 // What a window holds at most: the look-ahead, a batch of the search and the
 // agreement measured past it; never more than the file when its length is
 // known, so that small files take little memory.
+// An eighth of the window more, so that the window moves (its bytes copied
+// to the front of its buffer) only once in that many bytes.
 std::size_t Capacity(ByteSource& source, const AlignOptions& options) {
-  std::uint64_t capacity = options.window + kSearchBatch + kSolidAgreement + 2 * kKeepBehind;
+  std::uint64_t capacity = options.window + options.window / 8 + kFarPiece * kFarPieces +
+                           kSolidAgreement + 2 * kKeepBehind;
   if (const std::optional<std::uint64_t> size = source.known_size()) {
     capacity = std::min<std::uint64_t>(capacity, *size + 1);
   }
@@ -81,7 +93,7 @@ std::size_t NearSlots(ByteSource& first, ByteSource& second) {
   std::uint64_t reach = kNearReach;
   const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
   if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
-  return static_cast<std::size_t>(4 * reach + 16);
+  return static_cast<std::size_t>(4 * reach);
 }
 
 class Aligner {
@@ -98,6 +110,8 @@ class Aligner {
     }
     windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), options_.read_size);
     windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), options_.read_size);
+    windows_[0]->set_pool(pool_.get());
+    windows_[1]->set_pool(pool_.get());
   }
 
   Outcome<AlignSummary> Run();
@@ -112,6 +126,9 @@ class Aligner {
   Outcome<Resync> Search();
   std::optional<Resync> TryNearby();
   void Step(int s, std::uint64_t d);
+  std::uint64_t FarBatch(std::uint64_t d, std::uint64_t end);
+  void Anchor(int s, std::uint64_t offset);
+  std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]);
   void Consider(std::uint64_t i, std::uint64_t j);
   void Offer(const Resync& candidate);
   bool Better(const Resync& c, const Resync& b) const;
@@ -308,7 +325,7 @@ void Aligner::UpdateLimit() {
   bool exact;
   if (b.solid) {
     reach = b.cost;
-    exact = std::min(di, dj) < kNearReach;
+    exact = std::max(di, dj) < kNearReach;
   } else {
     reach = std::max(di, dj) + b.agree;
     exact = reach < kNearReach;
@@ -327,7 +344,9 @@ void Aligner::Offer(const Resync& candidate) {
 // they really agree, extend the agreement back to its start and offer it.
 void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
   if (candidates_ >= kMostCandidates) return;
-  if (i < w(0).begin() || j < w(1).begin()) return;  // no longer in the window
+  // No longer in the window (or a stale table entry that names no byte).
+  if (i < w(0).begin() || j < w(1).begin()) return;
+  if (i + kMinimumAgreement > w(0).end() || j + kMinimumAgreement > w(1).end()) return;
   // Repetitive bytes offer the same agreement at every byte of it: each
   // stretch is looked at once, from its start.
   const std::uint64_t diagonal = j - i;
@@ -372,7 +391,8 @@ void Aligner::Step(int s, std::uint64_t d) {
   if (d + 1 < kMinimumAgreement) return;
   const std::uint64_t start = offset + 1 - kMinimumAgreement;
   const std::uint64_t key = side.gram.value();
-  const auto consider = [&](std::uint64_t other) {
+  const auto consider = [&](std::uint32_t low) {
+    const std::uint64_t other = AnchorTable::Near(low, w(1 - s).end());
     if (s == 0) {
       Consider(start, other);
     } else {
@@ -380,19 +400,135 @@ void Aligner::Step(int s, std::uint64_t d) {
     }
   };
   if (start - side.base < kNearReach) near_[s].Insert(key, start);
-  if (std::optional<std::uint64_t> other = near_[1 - s].Find(key)) consider(*other);
+  if (std::optional<std::uint32_t> other = near_[1 - s].Find(key)) consider(*other);
   if (d + 1 >= kGearSpan && IsAnchor(side.gear) &&
       (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
-    side.any_anchor = true;
-    side.last_anchor = offset;
-    if (far_[s].full() || far_[1 - s].full()) {
-      // Bounded memory: the oldest anchors go all at once.
-      far_[0].Clear();
-      far_[1].Clear();
-    }
-    far_[s].Insert(key, start);
-    if (std::optional<std::uint64_t> other = far_[1 - s].Find(key)) consider(*other);
+    Anchor(s, offset);
   }
+}
+
+// An anchor of side s ends at `offset`: noted, and looked up in the other
+// file's anchors.
+void Aligner::Anchor(int s, std::uint64_t offset) {
+  SearchSide& side = side_[s];
+  side.any_anchor = true;
+  side.last_anchor = offset;
+  const std::uint64_t start = offset + 1 - kMinimumAgreement;
+  Gram gram;
+  for (std::uint64_t k = start; k <= offset; ++k) gram.Add(*w(s).at(k));
+  const std::uint64_t key = gram.value();
+  if (far_[s].full() || far_[1 - s].full()) {
+    // Bounded memory: the oldest anchors go all at once.
+    far_[0].Clear();
+    far_[1].Clear();
+  }
+  far_[s].Insert(key, start);
+  if (std::optional<std::uint32_t> low = far_[1 - s].Find(key)) {
+    const std::uint64_t other = AnchorTable::Near(*low, w(1 - s).end());
+    if (s == 0) {
+      Consider(start, other);
+    } else {
+      Consider(other, start);
+    }
+  }
+}
+
+// Passes steps [d, end) of both files by their anchors alone: the threads
+// find the anchors of pieces of each file, then they are taken in the order
+// of their steps, as Step() would. Returns the step reached.
+std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
+  struct Piece {
+    int side;
+    std::uint64_t from, to;
+    std::vector<std::uint64_t> anchors;
+  };
+  std::vector<Piece> pieces;
+  for (int s = 0; s < 2; ++s) {
+    const std::uint64_t from = side_[s].base + d;
+    const std::uint64_t to = std::min(side_[s].base + end, w(s).end());
+    for (std::uint64_t at = from; at < to; at += kFarPiece) {
+      pieces.push_back(Piece{s, at, std::min(at + kFarPiece, to), {}});
+    }
+  }
+  const auto find = [&](std::size_t k) {
+    Piece& piece = pieces[k];
+    const ByteWindow& window = w(piece.side);
+    // The gear hash depends on the last 64 bytes only: start it that far
+    // back (d is past kGearSpan here).
+    std::uint64_t gear = 0;
+    for (std::uint64_t at = piece.from - (kGearSpan - 1); at < piece.from; ++at) {
+      gear = NextGear(gear, *window.at(at));
+    }
+    const unsigned char* bytes = window.at(piece.from);
+    const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
+    for (std::size_t i = 0; i < length; ++i) {
+      gear = NextGear(gear, bytes[i]);
+      if (IsAnchor(gear)) piece.anchors.push_back(piece.from + i);
+    }
+  };
+  if (pool_) {
+    pool_->Run(pieces.size(), find);
+  } else {
+    for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
+  }
+  // Each file's anchors in order, kAnchorGap apart, as steps.
+  std::vector<std::uint64_t> steps[2];
+  std::uint64_t last[2] = {side_[0].last_anchor, side_[1].last_anchor};
+  bool any[2] = {side_[0].any_anchor, side_[1].any_anchor};
+  for (const Piece& piece : pieces) {
+    const int s = piece.side;
+    for (std::uint64_t offset : piece.anchors) {
+      if (any[s] && offset < last[s] + kAnchorGap) continue;
+      any[s] = true;
+      last[s] = offset;
+      steps[s].push_back(offset - side_[s].base);
+    }
+  }
+  std::size_t next[2] = {0, 0};
+  for (;;) {
+    const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
+    if (!more0 && !more1) break;
+    const int s = !more1 || (more0 && steps[0][next[0]] <= steps[1][next[1]]) ? 0 : 1;
+    const std::uint64_t step = steps[s][next[s]++];
+    if (best_ && step > limit_) return step;
+    Anchor(s, side_[s].base + step);
+  }
+  return end;
+}
+
+// Fills the windows for the search; with the threads, each file's next
+// bytes are read in pieces at once.
+std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]) {
+  if (!pool_) return FillBoth(keep, want);
+  struct Piece {
+    int side;
+    std::uint64_t from, to;
+  };
+  std::vector<Piece> pieces;
+  std::uint64_t room[2];
+  for (int s = 0; s < 2; ++s) {
+    room[s] = w(s).Prepare(keep[s], want[s]);
+    for (std::uint64_t at = w(s).end(); at < room[s]; at += options_.read_size) {
+      pieces.push_back(Piece{s, at, std::min<std::uint64_t>(at + options_.read_size, room[s])});
+    }
+  }
+  std::vector<std::optional<Fault>> faults(pieces.size());
+  pool_->Run(pieces.size(), [&](std::size_t k) {
+    const Piece& piece = pieces[k];
+    ByteSource& source = w(piece.side).source();
+    const std::size_t want_bytes = static_cast<std::size_t>(piece.to - piece.from);
+    Outcome<std::size_t> got = source.read_at(piece.from, w(piece.side).slot(piece.from), want_bytes);
+    if (!got.ok()) {
+      faults[k] = got.fault();
+    } else if (got.value() < want_bytes) {
+      faults[k] = Fault{FaultKind::changed_length, source.name(), ""};
+    }
+  });
+  for (const std::optional<Fault>& fault : faults) {
+    if (fault) return fault;
+  }
+  for (int s = 0; s < 2; ++s) w(s).Commit(std::max(w(s).end(), room[s]));
+  return std::nullopt;
 }
 
 // Where the files agree again after they stopped agreeing at at_.
@@ -428,19 +564,26 @@ Outcome<Resync> Aligner::Search() {
       Offer(last);
       break;
     }
+    const bool near = d < kNearEnd;
+    const std::uint64_t batch =
+        near ? kSearchBatch : kFarPiece * std::min(kFarPieces, pool_ ? pool_->threads() : 1u);
     std::uint64_t keep[2], want[2];
     for (int s = 0; s < 2; ++s) {
       const std::uint64_t here = side_[s].base + d;
       keep[s] = here > side_[s].base + window ? here - window : side_[s].base;
       keep[s] -= std::min(keep[s], kKeepBehind);
-      want[s] = here + kSearchBatch + kSolidAgreement;
+      want[s] = here + batch + kSolidAgreement;
     }
-    if (std::optional<Fault> fault = FillBoth(keep, want)) return *fault;
-    const std::uint64_t batch_end = d + kSearchBatch;
-    for (; d < batch_end && !(best_ && d > limit_); ++d) {
-      if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) break;
-      Step(0, d);
-      Step(1, d);
+    if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+    if (near) {
+      const std::uint64_t batch_end = std::min<std::uint64_t>(d + batch, kNearEnd);
+      for (; d < batch_end && !(best_ && d > limit_); ++d) {
+        if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) break;
+        Step(0, d);
+        Step(1, d);
+      }
+    } else {
+      d = FarBatch(d, d + batch);
     }
     sink_.OnProgress(side_[0].base + d);
   }

@@ -12,16 +12,35 @@ ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t rea
   if (source_.known_size() == std::uint64_t{0}) ended_ = true;
 }
 
+// The bytes held, moved to the start of the buffer: in rounds of `start_`
+// bytes, within which no copy overlaps another, so that the threads may
+// share a round.
+void ByteWindow::MoveToFront() {
+  const std::size_t held = static_cast<std::size_t>(end_ - begin_);
+  unsigned char* data = buffer_.data();
+  const std::size_t gap = start_;
+  if (pool_ == nullptr || held < (std::size_t{1} << 20)) {
+    std::memmove(data, data + gap, held);
+  } else {
+    constexpr std::size_t kPiece = 256 * 1024;
+    for (std::size_t done = 0; done < held; done += gap) {
+      const std::size_t round = std::min(gap, held - done);
+      pool_->Run((round + kPiece - 1) / kPiece, [&](std::size_t k) {
+        const std::size_t from = k * kPiece;
+        std::memcpy(data + done + from, data + gap + done + from, std::min(kPiece, round - from));
+      });
+    }
+  }
+  start_ = 0;
+}
+
 std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t want_end) {
   keep_from = std::min(std::max(keep_from, begin_), end_);
   start_ += static_cast<std::size_t>(keep_from - begin_);
   begin_ = keep_from;
   while (end_ < want_end && !ended_) {
     std::size_t held = static_cast<std::size_t>(end_ - begin_);
-    if (buffer_.size() - start_ - held < read_size_ && start_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + start_, held);
-      start_ = 0;
-    }
+    if (buffer_.size() - start_ - held < read_size_ && start_ > 0) MoveToFront();
     std::size_t room = buffer_.size() - start_ - held;
     if (room == 0) break;
     std::size_t want = std::min(room, read_size_);
@@ -46,10 +65,7 @@ std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_en
   start_ += static_cast<std::size_t>(keep_from - begin_);
   begin_ = keep_from;
   const std::size_t held = static_cast<std::size_t>(end_ - begin_);
-  if (start_ > 0 && end_ < want_end) {
-    std::memmove(buffer_.data(), buffer_.data() + start_, held);
-    start_ = 0;
-  }
+  if (start_ > 0 && end_ < want_end && buffer_.size() - start_ - held < want_end - end_) MoveToFront();
   std::uint64_t room = end_ + (buffer_.size() - start_ - held);
   if (const std::optional<std::uint64_t> size = source_.known_size()) room = std::min(room, *size);
   return std::min(room, want_end);

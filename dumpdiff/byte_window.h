@@ -9,6 +9,7 @@
 
 #include "byte_source.h"
 #include "fault.h"
+#include "worker_pool.h"
 
 namespace dumpdiff {
 
@@ -47,10 +48,16 @@ class ByteWindow {
 
   ByteSource& source() { return source_; }
 
+  // Threads that move the window's bytes when it moves; none: the caller.
+  void set_pool(WorkerPool* pool) { pool_ = pool; }
+
  private:
+  void MoveToFront();
+
   ByteSource& source_;
   std::vector<unsigned char> buffer_;
   std::size_t read_size_;
+  WorkerPool* pool_ = nullptr;
   std::size_t start_ = 0;  // index in buffer_ of the byte at begin_
   std::uint64_t begin_ = 0;
   std::uint64_t end_ = 0;

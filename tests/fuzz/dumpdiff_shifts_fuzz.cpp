@@ -1,5 +1,5 @@
 // Fuzzes dumpdiff's shift-following comparison. The input chooses the
-// options (read size, hunk limit, rows, which sources are streams) and the
+// options (read size, threads, hunk limit, rows, which sources are streams) and the
 // two files: the second one either its own bytes or the first one with
 // bytes inserted, deleted and replaced. Every result goes through the
 // checker: the hunks tile both files and make FILE1 into FILE2.
@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dumpdiff::AlignOptions options;
   options.window = dumpdiff::kSmallestWindow;
   options.read_size = in.ConsumeIntegralInRange<size_t>(1, 96);
+  options.threads = in.ConsumeIntegralInRange<unsigned>(1, 3);
   options.max_hunks = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint64_t>(0, 8) : 0;
   options.want_context = in.ConsumeBool();
   const int streams = in.ConsumeIntegralInRange<int>(0, 3);
