@@ -69,10 +69,10 @@ struct SearchSide {
 // What a window holds at most: the look-ahead, a batch of the search and the
 // agreement measured past it; never more than the file when its length is
 // known, so that small files take little memory.
-// An eighth of the window more, so that the window moves (its bytes copied
+// A quarter of the window more, so that the window moves (its bytes copied
 // to the front of its buffer) only once in that many bytes.
 std::size_t Capacity(ByteSource& source, const AlignOptions& options) {
-  std::uint64_t capacity = options.window + options.window / 8 + kFarPiece * kFarPieces +
+  std::uint64_t capacity = options.window + options.window / 4 + kFarPiece * kFarPieces +
                            kSolidAgreement + 2 * kKeepBehind;
   if (const std::optional<std::uint64_t> size = source.known_size()) {
     capacity = std::min<std::uint64_t>(capacity, *size + 1);
@@ -127,7 +127,7 @@ class Aligner {
   std::optional<Resync> TryNearby();
   void Step(int s, std::uint64_t d);
   std::uint64_t FarBatch(std::uint64_t d, std::uint64_t end);
-  void Anchor(int s, std::uint64_t offset);
+  void Anchor(int s, std::uint64_t offset, std::uint64_t key);
   std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]);
   void Consider(std::uint64_t i, std::uint64_t j);
   void Offer(const Resync& candidate);
@@ -403,20 +403,23 @@ void Aligner::Step(int s, std::uint64_t d) {
   if (std::optional<std::uint32_t> other = near_[1 - s].Find(key)) consider(*other);
   if (d + 1 >= kGearSpan && IsAnchor(side.gear) &&
       (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
-    Anchor(s, offset);
+    Anchor(s, offset, key);
   }
 }
 
 // An anchor of side s ends at `offset`: noted, and looked up in the other
 // file's anchors.
-void Aligner::Anchor(int s, std::uint64_t offset) {
+std::uint64_t GramEndingAt(const unsigned char* last) {
+  Gram gram;
+  for (const unsigned char* at = last + 1 - kMinimumAgreement; at <= last; ++at) gram.Add(*at);
+  return gram.value();
+}
+
+void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
   SearchSide& side = side_[s];
   side.any_anchor = true;
   side.last_anchor = offset;
   const std::uint64_t start = offset + 1 - kMinimumAgreement;
-  Gram gram;
-  for (std::uint64_t k = start; k <= offset; ++k) gram.Add(*w(s).at(k));
-  const std::uint64_t key = gram.value();
   if (far_[s].full() || far_[1 - s].full()) {
     // Bounded memory: the oldest anchors go all at once.
     far_[0].Clear();
@@ -437,10 +440,13 @@ void Aligner::Anchor(int s, std::uint64_t offset) {
 // find the anchors of pieces of each file, then they are taken in the order
 // of their steps, as Step() would. Returns the step reached.
 std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
+  struct Found {
+    std::uint64_t offset, key;
+  };
   struct Piece {
     int side;
     std::uint64_t from, to;
-    std::vector<std::uint64_t> anchors;
+    std::vector<Found> anchors;
   };
   std::vector<Piece> pieces;
   for (int s = 0; s < 2; ++s) {
@@ -463,7 +469,7 @@ std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
     const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
     for (std::size_t i = 0; i < length; ++i) {
       gear = NextGear(gear, bytes[i]);
-      if (IsAnchor(gear)) piece.anchors.push_back(piece.from + i);
+      if (IsFarAnchor(gear)) piece.anchors.push_back(Found{piece.from + i, GramEndingAt(bytes + i)});
     }
   };
   if (pool_) {
@@ -472,26 +478,26 @@ std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
     for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
   }
   // Each file's anchors in order, kAnchorGap apart, as steps.
-  std::vector<std::uint64_t> steps[2];
+  std::vector<Found> steps[2];  // offsets made steps
   std::uint64_t last[2] = {side_[0].last_anchor, side_[1].last_anchor};
   bool any[2] = {side_[0].any_anchor, side_[1].any_anchor};
   for (const Piece& piece : pieces) {
     const int s = piece.side;
-    for (std::uint64_t offset : piece.anchors) {
-      if (any[s] && offset < last[s] + kAnchorGap) continue;
+    for (const Found& found : piece.anchors) {
+      if (any[s] && found.offset < last[s] + kAnchorGap) continue;
       any[s] = true;
-      last[s] = offset;
-      steps[s].push_back(offset - side_[s].base);
+      last[s] = found.offset;
+      steps[s].push_back(Found{found.offset - side_[s].base, found.key});
     }
   }
   std::size_t next[2] = {0, 0};
   for (;;) {
     const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
     if (!more0 && !more1) break;
-    const int s = !more1 || (more0 && steps[0][next[0]] <= steps[1][next[1]]) ? 0 : 1;
-    const std::uint64_t step = steps[s][next[s]++];
-    if (best_ && step > limit_) return step;
-    Anchor(s, side_[s].base + step);
+    const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
+    const Found& found = steps[s][next[s]++];
+    if (best_ && found.offset > limit_) return found.offset;
+    Anchor(s, side_[s].base + found.offset, found.key);
   }
   return end;
 }

@@ -31,10 +31,10 @@ constexpr std::size_t kMinimumAgreement = 32;
 // fingerprinted; beyond it only the anchors are.
 constexpr std::size_t kNearReach = 8 * 1024;
 
-// An inserted or deleted block up to about this length is found at the
-// default window. Its memory is twice this, plus the read blocks and the
-// anchor tables.
-constexpr std::size_t kDefaultWindow = 20 * 1024 * 1024;
+// An inserted or deleted block up to about this length is found: 16 MiB at
+// the default window, with room to spare. Its memory is two and a half
+// times this, plus the read blocks and the anchor tables.
+constexpr std::size_t kDefaultWindow = 18 * 1024 * 1024;
 constexpr std::size_t kSmallestWindow = 64 * 1024;
 constexpr std::size_t kLargestWindow = std::size_t{1} << 30;
 

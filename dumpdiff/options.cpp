@@ -216,7 +216,7 @@ std::string HelpText() {
          "      --merge GAP         join runs at most GAP equal bytes apart\n"
          "      --shifts            follow inserted and deleted bytes: list hunks\n"
          "      --window SIZE       with --shifts: look this far ahead for where the files\n"
-         "                          agree again (default 20M; K, M, G suffixes)\n"
+         "                          agree again (default 18M; K, M, G suffixes)\n"
          "      --json              one JSON object per line instead of the text lines\n"
          "      --rows              each 16-byte line with a difference, both files' bytes;\n"
          "                          with --shifts, each hunk's lines in both files\n"

@@ -34,6 +34,12 @@ inline std::uint64_t NextGear(std::uint64_t gear, unsigned char byte) {
 }
 inline bool IsAnchor(std::uint64_t gear) { return (gear >> (64 - kAnchorBits)) == 0; }
 
+// Far from where the files stopped agreeing, only the long agreements of a
+// large insertion or deletion are sought: a quarter of the anchors, those
+// whose next two bits are zero too (so every one is an anchor above).
+constexpr unsigned kFarAnchorBits = kAnchorBits + 2;
+inline bool IsFarAnchor(std::uint64_t gear) { return (gear >> (64 - kFarAnchorBits)) == 0; }
+
 // The fingerprint of the last `Span` bytes: a polynomial hash modulo 2^64,
 // the byte leaving the span taken out as the new one comes in.
 template <unsigned Span>

@@ -328,3 +328,6 @@ awk -F'\t' -v size="$size" -v thread_list="$(echo $thread_counts)" -v chunk_list
           sprintf("%.0f / %.0f ms", v["floor/" fm[j] "/65536"] * 1000, v["floor/" fm[j] "/1048576"] * 1000), "", "", "")
     }
   }' "$results"
+
+# The figures of the shift-following mode (--shifts), a script of their own.
+bash "$repo/scripts/bench-shifts.sh" ${quick:+--quick}
