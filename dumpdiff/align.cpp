@@ -143,6 +143,7 @@ class Aligner {
   AlignOptions options_;
   HunkSink& sink_;
   std::unique_ptr<WorkerPool> pool_;  // for files that can be read at any offset
+  unsigned parallel_growth_ = 0;      // the next parallel stretch is 2^this pieces
   std::unique_ptr<ByteWindow> windows_[2];
   std::uint64_t at_[2] = {0, 0};  // the offsets up to which the files agree
   AlignSummary summary_;
@@ -178,8 +179,11 @@ std::optional<Fault> Aligner::FillBoth(const std::uint64_t keep[2], const std::u
 // its place in the windows. no_room when there is nothing to read into (a
 // file is at its end), stopped at a difference or a fault.
 Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
+  // After a difference the files may soon differ again: the stretch starts
+  // at one piece and doubles while they agree, up to two pieces a thread.
   const std::uint64_t piece = options_.read_size;
-  const std::uint64_t span = piece * 2 * pool_->threads();
+  const std::uint64_t span = piece << parallel_growth_;
+  if ((std::uint64_t{1} << parallel_growth_) < 2 * pool_->threads()) ++parallel_growth_;
   std::uint64_t room[2];
   for (int s = 0; s < 2; ++s) {
     room[s] = w(s).Prepare(at_[s] - std::min(at_[s], kKeepBehind), at_[s] + span) - at_[s];
@@ -233,7 +237,11 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
   at_[1] += advance;
   summary_.matched_bytes += advance;
   sink_.OnProgress(at_[0]);
-  return advance < n ? Parallel::stopped : Parallel::agreed;
+  if (advance < n) {
+    parallel_growth_ = 0;
+    return Parallel::stopped;
+  }
+  return Parallel::agreed;
 }
 
 // Moves at_ forward while the files agree; returns where they stop (or at

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The figures of dumpdiff --shifts, beside the same-offset mode and the
 # tools that follow shifts (xdelta3, zstd --patch-from, bsdiff), all on files
-# in the page cache, one run of each measure (the median of RUNS runs, with
-# GNU time's peak RSS beside it):
+# in the page cache, one run of each measure (the median of 3 runs, with
+# GNU time's peak RSS beside it; the slow yardsticks once):
 #   - an identical pair: --shifts against the same-offset mode;
 #   - one byte inserted near the start: --shifts, the same-offset mode (its
 #     output size), cmp -l | wc -l, xdelta3 -e -s and zstd --patch-from
@@ -64,7 +64,7 @@ measure() {
   local name=$1
   shift
   local i
-  for i in $(seq "$runs"); do
+  for i in $(seq "${count:-$runs}"); do
     /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > "$scratch/out" 2>/dev/null || true
     cat "$scratch/time"
   done | sort -n | sed -n "$(( (runs + 1) / 2 ))p" > "$scratch/median"
@@ -80,10 +80,11 @@ timed() {
   measure "identical, --shifts" "$dd" --shifts a.bin same.bin
   measure "one insertion, --shifts" "$dd" --shifts a.bin ins.bin
   measure "one insertion, same-offset" "$dd" a.bin ins.bin
-  measure "one insertion, cmp -l | wc -l" sh -c "cmp -l a.bin ins.bin | wc -l"
-  measure "one insertion, xdelta3" xdelta3 -e -f -s a.bin ins.bin "$scratch/patch.xd3"
+  count=1 measure "one insertion, cmp -l | wc -l" sh -c "cmp -l a.bin ins.bin | wc -l"
+  # The slow yardsticks once each.
+  count=1 measure "one insertion, xdelta3" xdelta3 -e -f -s a.bin ins.bin "$scratch/patch.xd3"
   echo "xdelta3 patch: $(wc -c < "$scratch/patch.xd3") bytes"
-  measure "one insertion, zstd --patch-from" zstd -q -f --patch-from=a.bin --long=31 ins.bin -o "$scratch/patch.zst"
+  count=1 measure "one insertion, zstd --patch-from" zstd -q -f --patch-from=a.bin --long=31 ins.bin -o "$scratch/patch.zst"
   echo "zstd patch: $(wc -c < "$scratch/patch.zst") bytes"
   rm -f "$scratch/patch.xd3" "$scratch/patch.zst"
   warm a.bin edits.bin other.bin
@@ -95,7 +96,7 @@ timed() {
     measure "$name, --shifts" "$dd" --shifts "$name.1" "$name.2"
   done
   measure "1 MiB pair with one insertion, --shifts" "$dd" --shifts a1m.bin ins1m.bin
-  measure "64 MiB pair with one insertion, bsdiff" bsdiff a64.bin ins64.bin "$scratch/patch.bsdiff"
+  count=1 measure "64 MiB pair with one insertion, bsdiff" bsdiff a64.bin ins64.bin "$scratch/patch.bsdiff"
   measure "64 MiB pair with one insertion, --shifts" "$dd" --shifts a64.bin ins64.bin
 }
 export -f measure warm timed
