@@ -299,6 +299,23 @@ class Shifts(Folder):
             self.assertIn(option, out)
 
 
+class ShiftsProgress(Folder):
+    """The progress line of --shifts: as in the same-offset mode."""
+
+    run_on_terminal = cli_test.Progress.run_on_terminal
+
+    def test_progress_on_a_terminal(self):
+        code, out, err = self.run_on_terminal("--shifts")
+        self.assertEqual((code, out), (0, b""))
+        self.assertRegex(err, r"\rdumpdiff: [0-9.]+ [KM]?i?B, [0-9.]+ [KMG]?i?B/s *")
+        *_, last_drawn, blanks, closing = err.replace("\r\n", "\n").split("\r")
+        self.assertEqual(closing, "dumpdiff: identical, 60000 bytes compared\n")
+        self.assertEqual(blanks, " " * len(blanks))
+        code, _, err = self.run_on_terminal("--shifts", "--no-progress")
+        self.assertEqual(code, 0)
+        self.assertNotIn("\r", err.replace("\r\n", "\n"))
+
+
 class Json(Folder):
     """--json in the same-offset mode: one object per run, the tail named."""
 
@@ -349,5 +366,5 @@ class ShiftsPastFourGiB(Folder):
 
 if __name__ == "__main__":
     cli_test.DUMPDIFF = os.path.abspath(sys.argv.pop(1))
-    quick = ["Shifts", "Json"]
+    quick = ["Shifts", "ShiftsProgress", "Json"]
     unittest.main(defaultTest=quick if len(sys.argv) == 1 else None)
