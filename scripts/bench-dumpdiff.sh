@@ -329,5 +329,6 @@ awk -F'\t' -v size="$size" -v thread_list="$(echo $thread_counts)" -v chunk_list
     }
   }' "$results"
 
-# The figures of the shift-following mode (--shifts), a script of their own.
-bash "$repo/scripts/bench-shifts.sh" ${quick:+--quick}
+# The figures of the shift-following mode (--shifts), a script of their own;
+# the machine lock, if this run holds it, is not taken again there.
+DUMPDIFF_BENCH_LOCKED=1 bash "$repo/scripts/bench-shifts.sh" ${quick:+--quick}

@@ -14,7 +14,8 @@
 #     itself with its start cut), each beside its identical pair;
 #   - peak RSS on a 1 MiB pair and on the large pair with one insertion;
 #   - bsdiff on a 64 MiB pair, for the record (it needs about 17 x the file).
-# Figures only: nothing passes or fails. Takes the machine lock while timing.
+# Figures only: nothing passes or fails. Takes the machine lock while timing
+# (not when DUMPDIFF_BENCH_LOCKED is set: its caller holds it).
 #
 #   scripts/bench-shifts.sh [--quick]
 # --quick: 256 MiB files (64 MiB hard inputs) instead of 2 GiB (512 MiB);
@@ -66,8 +67,9 @@ measure() {
   local i
   for i in $(seq "${count:-$runs}"); do
     /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > "$scratch/out" 2>/dev/null || true
-    cat "$scratch/time"
-  done | sort -n | sed -n "$(( (runs + 1) / 2 ))p" > "$scratch/median"
+    # (Before its figures, GNU time notes a status other than 0.)
+    tail -n 1 "$scratch/time"
+  done | sort -n | sed -n "$(( (${count:-$runs} + 1) / 2 ))p" > "$scratch/median"
   read -r seconds rss < "$scratch/median"
   printf '%s\t%s\t%s\t%s\n' "$name" "$seconds" "$rss" "$(wc -c < "$scratch/out")" | tee -a "$scratch/figures"
 }
@@ -101,7 +103,12 @@ timed() {
 }
 export -f measure warm timed
 export dd runs scratch
-flock /work/coord/machine.lock bash -c timed
+# Under the machine lock, unless the caller (bench-dumpdiff.sh) holds it.
+if [ -n "${DUMPDIFF_BENCH_LOCKED:-}" ]; then
+  bash -c timed
+else
+  flock /work/coord/machine.lock bash -c timed
+fi
 
 echo "=== ratios"
 awk -F'\t' '
