@@ -42,6 +42,8 @@ constexpr unsigned kFarPieces = 8;
 // Where every position stops being fingerprinted: the grams that start
 // within the near reach are complete.
 constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
+// The first pieces that the threads read and compare after a difference.
+constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
 // Bytes kept before the current offset, for the rows view's lines.
 constexpr std::uint64_t kKeepBehind = 64;
 
@@ -180,10 +182,13 @@ std::optional<Fault> Aligner::FillBoth(const std::uint64_t keep[2], const std::u
 // file is at its end), stopped at a difference or a fault.
 Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
   // After a difference the files may soon differ again: the stretch starts
-  // at one piece and doubles while they agree, up to two pieces a thread.
-  const std::uint64_t piece = options_.read_size;
-  const std::uint64_t span = piece << parallel_growth_;
-  if ((std::uint64_t{1} << parallel_growth_) < 2 * pool_->threads()) ++parallel_growth_;
+  // small, in a piece for each thread, and doubles while they agree, up to
+  // two reads a thread.
+  const std::uint64_t threads = pool_->threads();
+  const std::uint64_t most = options_.read_size * 2 * threads;
+  const std::uint64_t span = std::min(most, (kFirstParallelPiece * threads) << parallel_growth_);
+  if (span < most) ++parallel_growth_;
+  const std::uint64_t piece = std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.read_size, span / threads));
   std::uint64_t room[2];
   for (int s = 0; s < 2; ++s) {
     room[s] = w(s).Prepare(at_[s] - std::min(at_[s], kKeepBehind), at_[s] + span) - at_[s];

@@ -6,9 +6,12 @@
 namespace dumpdiff {
 
 ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t read_size)
-    // The whole buffer is made (and its pages touched) now, so that memory
-    // does not grow during the comparison.
-    : source_(source), buffer_(capacity + read_size), read_size_(std::max<std::size_t>(read_size, 1)) {
+    // Not cleared: only the bytes read are ever looked at, and a small file
+    // touches only the pages it fills.
+    : source_(source),
+      buffer_(new unsigned char[capacity + read_size]),
+      buffer_size_(capacity + read_size),
+      read_size_(std::max<std::size_t>(read_size, 1)) {
   if (source_.known_size() == std::uint64_t{0}) ended_ = true;
 }
 
@@ -17,7 +20,7 @@ ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t rea
 // share a round.
 void ByteWindow::MoveToFront() {
   const std::size_t held = static_cast<std::size_t>(end_ - begin_);
-  unsigned char* data = buffer_.data();
+  unsigned char* data = buffer_.get();
   const std::size_t gap = start_;
   if (pool_ == nullptr || held < (std::size_t{1} << 20)) {
     std::memmove(data, data + gap, held);
@@ -40,13 +43,13 @@ std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t wan
   begin_ = keep_from;
   while (end_ < want_end && !ended_) {
     std::size_t held = static_cast<std::size_t>(end_ - begin_);
-    if (buffer_.size() - start_ - held < read_size_ && start_ > 0) MoveToFront();
-    std::size_t room = buffer_.size() - start_ - held;
+    if (buffer_size_ - start_ - held < read_size_ && start_ > 0) MoveToFront();
+    std::size_t room = buffer_size_ - start_ - held;
     if (room == 0) break;
     std::size_t want = std::min(room, read_size_);
     const std::optional<std::uint64_t> size = source_.known_size();
     if (size) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - end_));
-    Outcome<std::size_t> got = source_.read_at(end_, buffer_.data() + start_ + held, want);
+    Outcome<std::size_t> got = source_.read_at(end_, buffer_.get() + start_ + held, want);
     if (!got.ok()) return got.fault();
     end_ += got.value();
     if (got.value() < want) {
@@ -65,8 +68,8 @@ std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_en
   start_ += static_cast<std::size_t>(keep_from - begin_);
   begin_ = keep_from;
   const std::size_t held = static_cast<std::size_t>(end_ - begin_);
-  if (start_ > 0 && end_ < want_end && buffer_.size() - start_ - held < want_end - end_) MoveToFront();
-  std::uint64_t room = end_ + (buffer_.size() - start_ - held);
+  if (start_ > 0 && end_ < want_end && buffer_size_ - start_ - held < want_end - end_) MoveToFront();
+  std::uint64_t room = end_ + (buffer_size_ - start_ - held);
   if (const std::optional<std::uint64_t> size = source_.known_size()) room = std::min(room, *size);
   return std::min(room, want_end);
 }

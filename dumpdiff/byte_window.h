@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "byte_source.h"
 #include "fault.h"
@@ -26,7 +26,7 @@ class ByteWindow {
   std::uint64_t begin() const { return begin_; }
   std::uint64_t end() const { return end_; }
   const unsigned char* at(std::uint64_t offset) const {
-    return buffer_.data() + start_ + static_cast<std::size_t>(offset - begin_);
+    return buffer_.get() + start_ + static_cast<std::size_t>(offset - begin_);
   }
   // True once end() is the end of the source.
   bool ended() const { return ended_; }
@@ -37,7 +37,7 @@ class ByteWindow {
   // The bytes are written at slot(offset), then Commit(new_end) takes them.
   std::uint64_t Prepare(std::uint64_t keep_from, std::uint64_t want_end);
   unsigned char* slot(std::uint64_t offset) {
-    return buffer_.data() + start_ + static_cast<std::size_t>(offset - begin_);
+    return buffer_.get() + start_ + static_cast<std::size_t>(offset - begin_);
   }
   void Commit(std::uint64_t new_end);
 
@@ -55,7 +55,8 @@ class ByteWindow {
   void MoveToFront();
 
   ByteSource& source_;
-  std::vector<unsigned char> buffer_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  std::size_t buffer_size_;
   std::size_t read_size_;
   WorkerPool* pool_ = nullptr;
   std::size_t start_ = 0;  // index in buffer_ of the byte at begin_
