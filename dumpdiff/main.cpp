@@ -4,12 +4,14 @@
 #include <system_error>
 #include <vector>
 
+#include "align.h"
 #include "byte_source.h"
 #include "console.h"
 #include "options.h"
 #include "processors.h"
 #include "report.h"
 #include "scan.h"
+#include "shift_report.h"
 
 #ifdef _WIN32
 #include "wide_text.h"
@@ -58,6 +60,40 @@ bool OutputFailed() {
   return true;
 }
 
+// --shifts: the hunks, through the aligner.
+int CompareWithShifts(const CommandLine& line, std::unique_ptr<ByteSource> sources[2],
+                      const ReportOptions& report) {
+  AlignOptions align;
+  if (line.window != 0) align.window = line.window;
+  if (line.chunk_size != 0) align.read_size = line.chunk_size;
+  align.threads = line.threads != 0 ? line.threads : UsableProcessors();
+  align.max_hunks = line.max_runs;
+  align.stop_at_first_difference = line.quiet;
+  align.want_context = line.rows && !line.quiet;
+
+  const auto first_size = sources[0]->known_size();
+  std::optional<std::uint64_t> total;
+  if (first_size && sources[1]->known_size()) total = first_size;
+  Progress progress(line.progress && !line.quiet && IsTerminal(Channel::err), total);
+
+  std::optional<Outcome<AlignSummary>> outcome;
+  {
+    HunkReportSink sink(report, progress);
+    outcome.emplace(Align(*sources[0], *sources[1], align, sink));
+    sink.Flush();
+  }
+  progress.Erase();
+  const bool output_failed = OutputFailed();
+  if (!outcome->ok()) {
+    Say(DescribeFault(outcome->fault()));
+    return kTrouble;
+  }
+  if (output_failed) return kTrouble;
+  const AlignSummary& summary = outcome->value();
+  if (!line.quiet) Say(ShiftSummaryText(summary, line.names[0], line.names[1], line.max_runs));
+  return summary.differ ? kDiffer : kSame;
+}
+
 int Compare(const CommandLine& line) {
   std::unique_ptr<ByteSource> sources[2];
   for (int s = 0; s < 2; ++s) {
@@ -80,6 +116,7 @@ int Compare(const CommandLine& line) {
   ReportOptions report;
   report.quiet = line.quiet;
   report.rows = line.rows;
+  report.json = line.json;
   if (line.rows) {
     switch (line.colour) {
       case ColourWhen::always: report.colour = true; EnableColour(); break;
@@ -87,6 +124,7 @@ int Compare(const CommandLine& line) {
       case ColourWhen::automatic: report.colour = IsTerminal(Channel::out) && EnableColour(); break;
     }
   }
+  if (line.shifts) return CompareWithShifts(line, sources, report);
 
   std::optional<std::uint64_t> total;
   const auto first_size = sources[0]->known_size();

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "align.h"
 #include "processors.h"
 #include "scan.h"
 
@@ -36,18 +37,46 @@ const NumberOption kNumberOptions[] = {
     {"--merge", 0, kAny},
     {"--threads", 1, kMostThreads},
     {"--chunk-size", 1, kLargestChunk},
+    {"--window", kSmallestWindow, kLargestWindow},
 };
 
 std::string RangeText(const NumberOption& option) {
+  if (std::string(option.name) == "--window") {
+    return "a size in bytes from 64K to 1G; K, M and G multiply by 1024";
+  }
   std::string text = "a whole number";
   if (option.least > 0) text += " from " + std::to_string(option.least);
   if (option.most != kAny) text += " to " + std::to_string(option.most);
   return text;
 }
 
+// A size in bytes: decimal digits, optionally followed by K, M or G
+// (times 1024, 1024^2, 1024^3).
+bool ParseSize(const std::string& text, std::uint64_t least, std::uint64_t most,
+               std::uint64_t& value) {
+  std::string digits = text;
+  std::uint64_t unit = 1;
+  if (!digits.empty()) {
+    const char last = digits.back();
+    if (last == 'K' || last == 'k') unit = std::uint64_t{1} << 10;
+    if (last == 'M' || last == 'm') unit = std::uint64_t{1} << 20;
+    if (last == 'G' || last == 'g') unit = std::uint64_t{1} << 30;
+    if (unit != 1) digits.pop_back();
+  }
+  std::uint64_t count = 0;
+  if (!ParseCount(digits, 0, most / unit, count)) return false;
+  if (count * unit < least) return false;
+  value = count * unit;
+  return true;
+}
+
 void Store(CommandLine& line, const std::string& name, std::uint64_t value) {
   if (name == "--max") line.max_runs = value;
-  if (name == "--merge") line.merge_gap = value;
+  if (name == "--merge") {
+    line.merge_gap = value;
+    line.merge_given = true;
+  }
+  if (name == "--window") line.window = static_cast<std::size_t>(value);
   if (name == "--threads") line.threads = static_cast<unsigned>(value);
   if (name == "--chunk-size") line.chunk_size = static_cast<std::size_t>(value);
 }
@@ -100,7 +129,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return parsed;
       }
       std::uint64_t count = 0;
-      if (!ParseCount(value, number->least, number->most, count)) {
+      const bool size = name == "--window";
+      if (size ? !ParseSize(value, number->least, number->most, count)
+               : !ParseCount(value, number->least, number->most, count)) {
         parsed.error = "invalid " + name + " value '" + value + "' (" + RangeText(*number) + ")";
         return parsed;
       }
@@ -123,7 +154,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (has_value) {
       if (name == "--quiet" || name == "--silent" || name == "--rows" || name == "--no-progress" ||
-          name == "--help" || name == "--version") {
+          name == "--help" || name == "--version" || name == "--shifts" || name == "--json") {
         parsed.error = "option '" + name + "' takes no value";
       } else {
         parsed.error = "unknown option '" + name + "'";
@@ -134,6 +165,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.quiet = true;
     } else if (argument == "--rows") {
       line.rows = true;
+    } else if (argument == "--shifts") {
+      line.shifts = true;
+    } else if (argument == "--json") {
+      line.json = true;
     } else if (argument == "--no-progress") {
       line.progress = false;
     } else if (argument == "--help") {
@@ -159,6 +194,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     parsed.error = "standard input ('-') can be only one of the two files";
     return parsed;
   }
+  if (line.shifts && line.merge_given) {
+    parsed.error = "--merge means nothing with --shifts";
+    return parsed;
+  }
+  if (!line.shifts && line.window != 0) {
+    parsed.error = "--window works only with --shifts";
+    return parsed;
+  }
+  if (line.json && line.rows) {
+    parsed.error = "--json and --rows cannot be combined";
+    return parsed;
+  }
   line.names[0] = operands[0];
   line.names[1] = operands[1];
   return parsed;
@@ -171,12 +218,22 @@ std::string HelpText() {
          "  START-END COUNT\n"
          "START and END are hexadecimal offsets (at least 8 digits), COUNT is decimal.\n"
          "When one file is longer, a last line 'START-END COUNT only in NAME' names its tail.\n"
+         "With --shifts, how FILE2 differs from FILE1 as inserted, deleted and changed bytes:\n"
+         "  0001e240-0001e24f 0001e240-0001e24f changed\n"
+         "  00002000 00002000-000023ff inserted\n"
+         "  00003000-000030ff 00003400 deleted\n"
+         "FILE1's range, then FILE2's; a lone offset is where the other file's bytes stand.\n"
          "'-' as a file name reads standard input.\n"
          "\n"
          "  -s, --quiet, --silent   print nothing; the exit status tells\n"
-         "      --max N             stop after N lines of runs\n"
+         "      --max N             stop after N lines of runs (of hunks with --shifts)\n"
          "      --merge GAP         join runs at most GAP equal bytes apart\n"
-         "      --rows              each 16-byte line with a difference, both files' bytes\n"
+         "      --shifts            follow inserted and deleted bytes: list hunks\n"
+         "      --window SIZE       with --shifts: look this far ahead for where the files\n"
+         "                          agree again (default 18M; K, M, G suffixes)\n"
+         "      --json              one JSON object per line instead of the text lines\n"
+         "      --rows              each 16-byte line with a difference, both files' bytes;\n"
+         "                          with --shifts, each hunk's lines in both files\n"
          "      --color[=WHEN]      colour differing cells in --rows: auto, always, never\n"
          "      --threads N         compare with N threads (default: one per processor it\n"
          "                          may run on, here " + std::to_string(processors) + ")\n"

@@ -21,6 +21,10 @@ struct CommandLine {
   std::uint64_t merge_gap = 0;
   unsigned threads = 0;        // 0: one per processor
   std::size_t chunk_size = 0;  // 0: the scan's own default
+  bool merge_given = false;
+  bool shifts = false;       // follow inserted and deleted bytes
+  bool json = false;         // one JSON object per line
+  std::size_t window = 0;    // --shifts look-ahead; 0: the default
   std::string names[2];
 };
 

@@ -133,6 +133,35 @@ void AppendRunLine(std::string& out, const Run& run, const std::string& tail_nam
   out.append(line, at);
 }
 
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+void AppendRunJson(std::string& out, const Run& run, const std::string& tail_name) {
+  if (run.only_in != 0) {
+    out += "{\"kind\":\"only_in\",\"file\":" + std::to_string(run.only_in) +
+           ",\"name\":" + JsonString(tail_name) + ",";
+  } else {
+    out += "{\"kind\":\"differ\",";
+  }
+  out += "\"offset\":" + Decimal(run.first) + ",\"length\":" + Decimal(run.last - run.first + 1) +
+         ",\"count\":" + Decimal(run.count) + "}";
+  out += kLineEnd;
+}
+
 void AppendRowLines(std::string& out, const Row& row, bool colour) {
   // Three lines of at most 18 + 16 * 12 characters each.
   char text[3 * (20 + 16 * 12) + 8];
@@ -245,7 +274,12 @@ void ReportSink::OnRun(const Run& run) {
   if (run.only_in == 0) ++common_runs_;
   if (options_.quiet) return;
   if (options_.rows && run.only_in == 0) return;
-  AppendRunLine(buffer_, run, run.only_in != 0 ? *names_[run.only_in - 1] : std::string());
+  const std::string& tail_name = run.only_in != 0 ? *names_[run.only_in - 1] : std::string();
+  if (options_.json) {
+    AppendRunJson(buffer_, run, tail_name);
+  } else {
+    AppendRunLine(buffer_, run, tail_name);
+  }
   LineDone();
 }
 

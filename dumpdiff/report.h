@@ -17,6 +17,14 @@ namespace dumpdiff {
 // line end, appended to `out`.
 void AppendRunLine(std::string& out, const Run& run, const std::string& tail_name);
 
+// The same as one JSON object and the line end:
+// {"kind":"differ","offset":N,"length":N,"count":N}, or for a tail
+// {"kind":"only_in","file":2,"name":"NAME","offset":N,"length":N,"count":N}.
+void AppendRunJson(std::string& out, const Run& run, const std::string& tail_name);
+
+// TEXT as a JSON string, quotes included.
+std::string JsonString(const std::string& text);
+
 // The two lines of one row (FILE1's cells, FILE2's below them), and, without
 // colour, a third that marks the differing cells with "^^".
 void AppendRowLines(std::string& out, const Row& row, bool colour);
@@ -53,6 +61,7 @@ struct ReportOptions {
   bool quiet = false;   // print nothing on standard output
   bool rows = false;    // the rows view instead of the run lines
   bool colour = false;  // in the rows view: green cells instead of marks
+  bool json = false;    // one JSON object per line instead of the text lines
 };
 
 // Prints what the scan hands over, into a large buffer that goes out in

@@ -27,6 +27,8 @@ packages=(
   python3 util-linux
   # dumpdiff's manual page, bash completion and Debian package, and their tests
   pandoc groff man-db bash-completion dpkg-dev lintian
+  # the exact edit distance that dumpdiff --shifts is measured against
+  libedlib-dev
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 # dumpdiff's benchmark: its system calls and where its time goes.

@@ -14,9 +14,9 @@ set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-$repo/build/fuzz}
-targets=(renderer_fuzz navigation_fuzz dumpdiff_fuzz)
+targets=(renderer_fuzz navigation_fuzz dumpdiff_fuzz dumpdiff_shifts_fuzz)
 
-declare -A max_len=([renderer_fuzz]=1024 [navigation_fuzz]=512 [dumpdiff_fuzz]=8192)
+declare -A max_len=([renderer_fuzz]=1024 [navigation_fuzz]=512 [dumpdiff_fuzz]=8192 [dumpdiff_shifts_fuzz]=8192)
 
 mkdir -p "$build"
 cmake -S "$repo" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

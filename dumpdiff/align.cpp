@@ -1,0 +1,736 @@
+#include "align.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "anchor_table.h"
+#include "byte_window.h"
+#include "first_difference.h"
+#include "hunk_refine.h"
+#include "rolling_hash.h"
+#include "worker_pool.h"
+
+namespace dumpdiff {
+namespace {
+
+// A place where the files agree again for this long (or to the end of
+// both) is taken as where they go on together; a shorter agreement may be
+// a chance one, and the search looks a little further for a place that
+// outlasts it.
+constexpr std::size_t kSolidAgreement = 64 * 1024;
+// Anchors lie about kAnchorSpacing bytes apart, but a stretch may have none
+// for a few times that: this far past a first find, a cheaper one may
+// still turn up.
+constexpr std::size_t kFarSlack = 16 * 1024;
+// Never two anchors of one file closer than this: a run of one byte value
+// would otherwise be an anchor at every byte.
+constexpr std::uint64_t kAnchorGap = 32;
+// Verified finds per search: repetitive data can offer one at every byte.
+constexpr unsigned kMostCandidates = 1024;
+// Places this close are tried one by one before any search.
+constexpr std::uint64_t kNearbyReach = 8;
+// The search passes the files this many bytes at a time between fills
+// while it fingerprints every position ...
+constexpr std::size_t kSearchBatch = 64 * 1024;
+// ... and past that, where only anchors count, in pieces of this many bytes
+// of each file that the threads look through at once, at most kFarPieces
+// pieces of each a batch.
+constexpr std::size_t kFarPiece = 128 * 1024;
+constexpr unsigned kFarPieces = 8;
+// Where every position stops being fingerprinted: the grams that start
+// within the near reach are complete.
+constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
+// The first pieces that the threads read and compare after a difference.
+constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
+// Bytes kept before the current offset, for the rows view's lines.
+constexpr std::uint64_t kKeepBehind = 64;
+
+using Gram = GramHash<kMinimumAgreement>;
+
+// A place where the files agree again: FILE1's offset i, FILE2's j, and the
+// bytes known to agree from there.
+struct Resync {
+  std::uint64_t i = 0;
+  std::uint64_t j = 0;
+  std::uint64_t agree = 0;
+  bool solid = false;
+  std::uint64_t cost = 0;  // the longer side of the hunk it closes
+};
+
+// Per file, what the search knows while it passes the bytes.
+struct SearchSide {
+  std::uint64_t base = 0;  // where the hunk starts in this file
+  std::uint64_t gear = 0;
+  Gram gram;
+  std::uint64_t last_anchor = 0;
+  bool any_anchor = false;
+};
+
+// What a window holds at most: the look-ahead, a batch of the search and the
+// agreement measured past it; never more than the file when its length is
+// known, so that small files take little memory.
+// A quarter of the window more, so that the window moves (its bytes copied
+// to the front of its buffer) only once in that many bytes.
+std::size_t Capacity(ByteSource& source, const AlignOptions& options) {
+  std::uint64_t capacity = options.window + options.window / 4 + kFarPiece * kFarPieces +
+                           kSolidAgreement + 2 * kKeepBehind;
+  if (const std::optional<std::uint64_t> size = source.known_size()) {
+    capacity = std::min<std::uint64_t>(capacity, *size + 1);
+  }
+  return static_cast<std::size_t>(capacity);
+}
+
+// Room for the anchors of a window's bytes at half load.
+std::size_t AnchorSlots(ByteSource& first, ByteSource& second, std::size_t window) {
+  std::uint64_t reach = window;
+  const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
+  if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
+  return static_cast<std::size_t>(reach / (kAnchorSpacing / 2) + 16);
+}
+
+// Room for every position of the near reach at a quarter load.
+std::size_t NearSlots(ByteSource& first, ByteSource& second) {
+  std::uint64_t reach = kNearReach;
+  const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
+  if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
+  return static_cast<std::size_t>(4 * reach);
+}
+
+class Aligner {
+ public:
+  Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
+      : options_(options),
+        sink_(sink),
+        near_{AnchorTable(NearSlots(first, second)), AnchorTable(NearSlots(first, second))},
+        far_{AnchorTable(AnchorSlots(first, second, options.window)),
+             AnchorTable(AnchorSlots(first, second, options.window))} {
+    if (options_.threads > 1 && first.positional() && second.positional() && first.known_size() &&
+        second.known_size()) {
+      pool_ = std::make_unique<WorkerPool>(options_.threads);
+    }
+    windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), options_.read_size);
+    windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), options_.read_size);
+    windows_[0]->set_pool(pool_.get());
+    windows_[1]->set_pool(pool_.get());
+  }
+
+  Outcome<AlignSummary> Run();
+
+ private:
+  ByteWindow& w(int s) { return *windows_[s]; }
+  bool Exhausted(int s, std::uint64_t offset) { return w(s).ended() && offset >= w(s).end(); }
+  std::optional<Fault> FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]);
+  std::optional<Fault> Agree();
+  enum class Parallel { no_room, agreed, stopped };
+  Parallel AgreeInParallel(std::optional<Fault>& fault);
+  Outcome<Resync> Search();
+  std::optional<Resync> TryNearby();
+  void Step(int s, std::uint64_t d);
+  std::uint64_t FarBatch(std::uint64_t d, std::uint64_t end);
+  void Anchor(int s, std::uint64_t offset, std::uint64_t key);
+  std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]);
+  void Consider(std::uint64_t i, std::uint64_t j);
+  void Offer(const Resync& candidate);
+  bool Better(const Resync& c, const Resync& b) const;
+  void UpdateLimit();
+  void Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkContext* saved_second);
+  void CloseHunk(const Resync& resync);
+  bool Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context);
+  const HunkContext* StartContext(int s) const {
+    return start_context_held_[s] ? &start_context_[s] : nullptr;
+  }
+
+  AlignOptions options_;
+  HunkSink& sink_;
+  std::unique_ptr<WorkerPool> pool_;  // for files that can be read at any offset
+  unsigned parallel_growth_ = 0;      // the next parallel stretch is 2^this pieces
+  std::unique_ptr<ByteWindow> windows_[2];
+  std::uint64_t at_[2] = {0, 0};  // the offsets up to which the files agree
+  AlignSummary summary_;
+  bool stop_ = false;
+
+  // The search in progress.
+  SearchSide side_[2];
+  AnchorTable near_[2];
+  AnchorTable far_[2];
+  std::optional<Resync> best_;
+  std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
+  unsigned candidates_ = 0;
+  // The agreements looked at, by diagonal (FILE2's offset less FILE1's).
+  struct Stretch {
+    bool used = false;
+    std::uint64_t diagonal = 0, i = 0, end_i = 0;
+  };
+  static constexpr unsigned kSeenBits = 7;
+  Stretch seen_[1u << kSeenBits];
+  HunkContext start_context_[2];
+  bool start_context_held_[2] = {false, false};
+};
+
+std::optional<Fault> Aligner::FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]) {
+  for (int s = 0; s < 2; ++s) {
+    if (std::optional<Fault> fault = w(s).Fill(keep[s], want[s])) return fault;
+  }
+  return std::nullopt;
+}
+
+// Agree() on files that are read at any offset: the next stretch of both
+// is split into pieces that the threads read and compare at once, each into
+// its place in the windows. no_room when there is nothing to read into (a
+// file is at its end), stopped at a difference or a fault.
+Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
+  // After a difference the files may soon differ again: the stretch starts
+  // small, in a piece for each thread, and doubles while they agree, up to
+  // two reads a thread.
+  const std::uint64_t threads = pool_->threads();
+  const std::uint64_t most = options_.read_size * 2 * threads;
+  const std::uint64_t span = std::min(most, (kFirstParallelPiece * threads) << parallel_growth_);
+  if (span < most) ++parallel_growth_;
+  const std::uint64_t piece = std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.read_size, span / threads));
+  std::uint64_t room[2];
+  for (int s = 0; s < 2; ++s) {
+    room[s] = w(s).Prepare(at_[s] - std::min(at_[s], kKeepBehind), at_[s] + span) - at_[s];
+  }
+  const std::uint64_t n = std::min(room[0], room[1]);
+  if (n == 0) return Parallel::no_room;
+  // The windows hold all up to at_ (Agree never leaves read bytes behind
+  // it unused here): read from each window's end.
+  const std::uint64_t from[2] = {w(0).end(), w(1).end()};
+  const std::uint64_t pieces = (n + piece - 1) / piece;
+  std::vector<std::uint64_t> same(static_cast<std::size_t>(pieces));
+  std::vector<std::optional<Fault>> faults(static_cast<std::size_t>(pieces));
+  pool_->Run(static_cast<std::size_t>(pieces), [&](std::size_t k) {
+    const std::uint64_t offset = k * piece;
+    const std::uint64_t length = std::min(piece, n - offset);
+    for (int s = 0; s < 2; ++s) {
+      // Bytes already in the window need no read.
+      const std::uint64_t first = at_[s] + offset, last = first + length;
+      if (last <= from[s]) continue;
+      const std::uint64_t read_from = std::max(first, from[s]);
+      const std::size_t want = static_cast<std::size_t>(last - read_from);
+      Outcome<std::size_t> got = w(s).source().read_at(read_from, w(s).slot(read_from), want);
+      if (!got.ok()) {
+        faults[k] = got.fault();
+        return;
+      }
+      if (got.value() < want) {
+        faults[k] = Fault{FaultKind::changed_length, w(s).source().name(), ""};
+        return;
+      }
+    }
+    same[k] = FirstDifference(w(0).slot(at_[0] + offset), w(1).slot(at_[1] + offset),
+                              static_cast<std::size_t>(length));
+  });
+  for (const std::optional<Fault>& f : faults) {
+    if (f) {
+      fault = f;
+      return Parallel::stopped;
+    }
+  }
+  for (int s = 0; s < 2; ++s) w(s).Commit(std::max(from[s], at_[s] + n));
+  std::uint64_t advance = n;
+  for (std::uint64_t k = 0; k < pieces; ++k) {
+    const std::uint64_t length = std::min(piece, n - k * piece);
+    if (same[k] < length) {
+      advance = k * piece + same[k];
+      break;
+    }
+  }
+  at_[0] += advance;
+  at_[1] += advance;
+  summary_.matched_bytes += advance;
+  sink_.OnProgress(at_[0]);
+  if (advance < n) {
+    parallel_growth_ = 0;
+    return Parallel::stopped;
+  }
+  return Parallel::agreed;
+}
+
+// Moves at_ forward while the files agree; returns where they stop (or at
+// the end of either).
+std::optional<Fault> Aligner::Agree() {
+  if (pool_) {
+    std::optional<Fault> fault;
+    Parallel done;
+    while ((done = AgreeInParallel(fault)) == Parallel::agreed) {
+    }
+    if (done == Parallel::stopped) return fault;
+  }
+  const std::uint64_t step = std::max<std::uint64_t>(options_.read_size, 64 * 1024);
+  for (;;) {
+    const std::uint64_t keep[2] = {at_[0] - std::min(at_[0], kKeepBehind),
+                                   at_[1] - std::min(at_[1], kKeepBehind)};
+    const std::uint64_t want[2] = {at_[0] + step, at_[1] + step};
+    if (std::optional<Fault> fault = FillBoth(keep, want)) return fault;
+    const std::uint64_t n = std::min(w(0).end() - at_[0], w(1).end() - at_[1]);
+    if (n == 0) return std::nullopt;
+    const std::size_t same = FirstDifference(w(0).at(at_[0]), w(1).at(at_[1]), n);
+    at_[0] += same;
+    at_[1] += same;
+    summary_.matched_bytes += same;
+    sink_.OnProgress(at_[0]);
+    if (same < n) return std::nullopt;
+  }
+}
+
+// The files agree again within a few bytes: the common case of a few bytes
+// overwritten, inserted or deleted. Every place of each cost up to
+// kNearbyReach is tried, cheapest first (of one cost, an insertion or a
+// deletion before a change); one is taken without a search only when the
+// agreement after it is long.
+std::optional<Resync> Aligner::TryNearby() {
+  for (std::uint64_t d = 1; d <= kNearbyReach; ++d) {
+    // (i, j) offsets from at_ of the places that cost d, in the order tried.
+    std::uint64_t places[2 * kNearbyReach + 1][2];
+    std::size_t count = 0;
+    places[count][0] = 0, places[count++][1] = d;
+    places[count][0] = d, places[count++][1] = 0;
+    places[count][0] = d, places[count++][1] = d;
+    for (std::uint64_t x = 1; x < d; ++x) {
+      places[count][0] = x, places[count++][1] = d;
+      places[count][0] = d, places[count++][1] = x;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t i = at_[0] + places[k][0], j = at_[1] + places[k][1];
+      if (i > w(0).end() || j > w(1).end()) continue;
+      const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
+      const std::size_t agree =
+          FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
+      const bool to_both_ends = agree == avail && Exhausted(0, i + agree) && Exhausted(1, j + agree);
+      if (agree >= kSolidAgreement || to_both_ends) return Resync{i, j, agree, true, d};
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether candidate c is a better place to go on than b.
+bool Aligner::Better(const Resync& c, const Resync& b) const {
+  const auto different_diagonal = [](const Resync& x, const Resync& y) {
+    return x.j - x.i != y.j - y.i;
+  };
+  // x competes with a short agreement y (it starts well before y's end,
+  // not merely where a chance equal byte or two before the next hunk lets
+  // it reach back) and agrees on beyond y's end in both files: y would
+  // only lead into another hunk.
+  const auto outlasts = [&](const Resync& x, const Resync& y) {
+    if (y.solid || !different_diagonal(x, y)) return false;
+    const bool competes = x.i + kMinimumAgreement <= y.i + y.agree ||
+                          x.j + kMinimumAgreement <= y.j + y.agree;
+    return competes && x.i + x.agree > y.i + y.agree && x.j + x.agree > y.j + y.agree;
+  };
+  if (outlasts(c, b)) return true;
+  if (outlasts(b, c)) return false;
+  if (c.cost != b.cost) return c.cost < b.cost;
+  return c.i + c.j < b.i + b.j;
+}
+
+// How far the search goes on after its best find so far: a cheaper find is
+// seen by then, and, after a short agreement, one that outlasts it.
+void Aligner::UpdateLimit() {
+  const Resync& b = *best_;
+  const std::uint64_t di = b.i - side_[0].base, dj = b.j - side_[1].base;
+  // Every place within the near reach of either hunk start is seen at the
+  // step of its cost; further on only anchors are, a little later.
+  std::uint64_t reach;  // the step by which every place that could win is passed
+  bool exact;
+  if (b.solid) {
+    reach = b.cost;
+    exact = std::max(di, dj) < kNearReach;
+  } else {
+    reach = std::max(di, dj) + b.agree;
+    exact = reach < kNearReach;
+  }
+  limit_ = reach + kMinimumAgreement + (exact ? 0 : kFarSlack);
+}
+
+void Aligner::Offer(const Resync& candidate) {
+  if (!best_ || Better(candidate, *best_)) {
+    best_ = candidate;
+    UpdateLimit();
+  }
+}
+
+// FILE1's offset i and FILE2's j start the same fingerprinted bytes: if
+// they really agree, extend the agreement back to its start and offer it.
+void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
+  if (candidates_ >= kMostCandidates) return;
+  // No longer in the window (or a stale table entry that names no byte).
+  if (i < w(0).begin() || j < w(1).begin()) return;
+  if (i + kMinimumAgreement > w(0).end() || j + kMinimumAgreement > w(1).end()) return;
+  // Repetitive bytes offer the same agreement at every byte of it: each
+  // stretch is looked at once, from its start.
+  const std::uint64_t diagonal = j - i;
+  Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return;
+  if (std::memcmp(w(0).at(i), w(1).at(j), kMinimumAgreement) != 0) return;
+  ++candidates_;
+  const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
+  const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
+  const std::size_t back = CommonBefore(
+      w(0).at(i), w(1).at(j),
+      static_cast<std::size_t>(std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement})));
+  i -= back;
+  j -= back;
+  const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
+  const std::uint64_t agree =
+      FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
+  seen = Stretch{true, diagonal, i, i + agree};
+  Resync c;
+  c.i = i;
+  c.j = j;
+  c.agree = agree;
+  c.solid = agree >= kSolidAgreement ||
+            (agree == avail && Exhausted(0, i + agree) && Exhausted(1, j + agree));
+  c.cost = std::max(i - side_[0].base, j - side_[1].base);
+  Offer(c);
+}
+
+// Passes byte d of side s's stretch: fingerprints the gram that ends there,
+// and looks it up in the other file's tables.
+void Aligner::Step(int s, std::uint64_t d) {
+  SearchSide& side = side_[s];
+  const std::uint64_t offset = side.base + d;
+  if (offset >= w(s).end()) return;  // this file has ended
+  const unsigned char byte = *w(s).at(offset);
+  side.gear = NextGear(side.gear, byte);
+  if (d >= kMinimumAgreement) {
+    side.gram.Roll(byte, *w(s).at(offset - kMinimumAgreement));
+  } else {
+    side.gram.Add(byte);
+  }
+  if (d + 1 < kMinimumAgreement) return;
+  const std::uint64_t start = offset + 1 - kMinimumAgreement;
+  const std::uint64_t key = side.gram.value();
+  const auto consider = [&](std::uint32_t low) {
+    const std::uint64_t other = AnchorTable::Near(low, w(1 - s).end());
+    if (s == 0) {
+      Consider(start, other);
+    } else {
+      Consider(other, start);
+    }
+  };
+  if (start - side.base < kNearReach) near_[s].Insert(key, start);
+  if (std::optional<std::uint32_t> other = near_[1 - s].Find(key)) consider(*other);
+  if (d + 1 >= kGearSpan && IsAnchor(side.gear) &&
+      (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
+    Anchor(s, offset, key);
+  }
+}
+
+// An anchor of side s ends at `offset`: noted, and looked up in the other
+// file's anchors.
+std::uint64_t GramEndingAt(const unsigned char* last) {
+  Gram gram;
+  for (const unsigned char* at = last + 1 - kMinimumAgreement; at <= last; ++at) gram.Add(*at);
+  return gram.value();
+}
+
+void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
+  SearchSide& side = side_[s];
+  side.any_anchor = true;
+  side.last_anchor = offset;
+  const std::uint64_t start = offset + 1 - kMinimumAgreement;
+  if (far_[s].full() || far_[1 - s].full()) {
+    // Bounded memory: the oldest anchors go all at once.
+    far_[0].Clear();
+    far_[1].Clear();
+  }
+  far_[s].Insert(key, start);
+  if (std::optional<std::uint32_t> low = far_[1 - s].Find(key)) {
+    const std::uint64_t other = AnchorTable::Near(*low, w(1 - s).end());
+    if (s == 0) {
+      Consider(start, other);
+    } else {
+      Consider(other, start);
+    }
+  }
+}
+
+// Passes steps [d, end) of both files by their anchors alone: the threads
+// find the anchors of pieces of each file, then they are taken in the order
+// of their steps, as Step() would. Returns the step reached.
+std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
+  struct Found {
+    std::uint64_t offset, key;
+  };
+  struct Piece {
+    int side;
+    std::uint64_t from, to;
+    std::vector<Found> anchors;
+  };
+  std::vector<Piece> pieces;
+  for (int s = 0; s < 2; ++s) {
+    const std::uint64_t from = side_[s].base + d;
+    const std::uint64_t to = std::min(side_[s].base + end, w(s).end());
+    for (std::uint64_t at = from; at < to; at += kFarPiece) {
+      pieces.push_back(Piece{s, at, std::min(at + kFarPiece, to), {}});
+    }
+  }
+  const auto find = [&](std::size_t k) {
+    Piece& piece = pieces[k];
+    const ByteWindow& window = w(piece.side);
+    // The gear hash depends on the last 64 bytes only: start it that far
+    // back (d is past kGearSpan here).
+    std::uint64_t gear = 0;
+    for (std::uint64_t at = piece.from - (kGearSpan - 1); at < piece.from; ++at) {
+      gear = NextGear(gear, *window.at(at));
+    }
+    const unsigned char* bytes = window.at(piece.from);
+    const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
+    for (std::size_t i = 0; i < length; ++i) {
+      gear = NextGear(gear, bytes[i]);
+      if (IsFarAnchor(gear)) piece.anchors.push_back(Found{piece.from + i, GramEndingAt(bytes + i)});
+    }
+  };
+  if (pool_) {
+    pool_->Run(pieces.size(), find);
+  } else {
+    for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
+  }
+  // Each file's anchors in order, kAnchorGap apart, as steps.
+  std::vector<Found> steps[2];  // offsets made steps
+  std::uint64_t last[2] = {side_[0].last_anchor, side_[1].last_anchor};
+  bool any[2] = {side_[0].any_anchor, side_[1].any_anchor};
+  for (const Piece& piece : pieces) {
+    const int s = piece.side;
+    for (const Found& found : piece.anchors) {
+      if (any[s] && found.offset < last[s] + kAnchorGap) continue;
+      any[s] = true;
+      last[s] = found.offset;
+      steps[s].push_back(Found{found.offset - side_[s].base, found.key});
+    }
+  }
+  std::size_t next[2] = {0, 0};
+  for (;;) {
+    const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
+    if (!more0 && !more1) break;
+    const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
+    const Found& found = steps[s][next[s]++];
+    if (best_ && found.offset > limit_) return found.offset;
+    Anchor(s, side_[s].base + found.offset, found.key);
+  }
+  return end;
+}
+
+// Fills the windows for the search; with the threads, each file's next
+// bytes are read in pieces at once.
+std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]) {
+  if (!pool_) return FillBoth(keep, want);
+  struct Piece {
+    int side;
+    std::uint64_t from, to;
+  };
+  std::vector<Piece> pieces;
+  std::uint64_t room[2];
+  for (int s = 0; s < 2; ++s) {
+    room[s] = w(s).Prepare(keep[s], want[s]);
+    for (std::uint64_t at = w(s).end(); at < room[s]; at += options_.read_size) {
+      pieces.push_back(Piece{s, at, std::min<std::uint64_t>(at + options_.read_size, room[s])});
+    }
+  }
+  std::vector<std::optional<Fault>> faults(pieces.size());
+  pool_->Run(pieces.size(), [&](std::size_t k) {
+    const Piece& piece = pieces[k];
+    ByteSource& source = w(piece.side).source();
+    const std::size_t want_bytes = static_cast<std::size_t>(piece.to - piece.from);
+    Outcome<std::size_t> got = source.read_at(piece.from, w(piece.side).slot(piece.from), want_bytes);
+    if (!got.ok()) {
+      faults[k] = got.fault();
+    } else if (got.value() < want_bytes) {
+      faults[k] = Fault{FaultKind::changed_length, source.name(), ""};
+    }
+  });
+  for (const std::optional<Fault>& fault : faults) {
+    if (fault) return fault;
+  }
+  for (int s = 0; s < 2; ++s) w(s).Commit(std::max(w(s).end(), room[s]));
+  return std::nullopt;
+}
+
+// Where the files agree again after they stopped agreeing at at_.
+Outcome<Resync> Aligner::Search() {
+  for (int s = 0; s < 2; ++s) {
+    side_[s] = SearchSide();
+    side_[s].base = at_[s];
+    near_[s].Clear();
+    far_[s].Clear();
+  }
+  best_.reset();
+  candidates_ = 0;
+  for (Stretch& stretch : seen_) stretch = Stretch();
+  const std::uint64_t window = options_.window;
+  for (std::uint64_t d = 0;;) {
+    if (best_ && d > limit_) break;
+    const bool ended[2] = {Exhausted(0, side_[0].base + d), Exhausted(1, side_[1].base + d)};
+    if (ended[0] && ended[1]) {
+      // Both files passed: the last place is their common tail, however
+      // short (at least the two ends).
+      const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
+      const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
+      const std::uint64_t end_i = w(0).end(), end_j = w(1).end();
+      const std::size_t tail = CommonBefore(
+          w(0).at(end_i), w(1).at(end_j),
+          static_cast<std::size_t>(std::min(end_i - lowest_i, end_j - lowest_j)));
+      Resync last;
+      last.i = end_i - tail;
+      last.j = end_j - tail;
+      last.agree = tail;
+      last.solid = true;
+      last.cost = std::max(last.i - side_[0].base, last.j - side_[1].base);
+      Offer(last);
+      break;
+    }
+    const bool near = d < kNearEnd;
+    const std::uint64_t batch =
+        near ? kSearchBatch : kFarPiece * std::min(kFarPieces, pool_ ? pool_->threads() : 1u);
+    std::uint64_t keep[2], want[2];
+    for (int s = 0; s < 2; ++s) {
+      const std::uint64_t here = side_[s].base + d;
+      keep[s] = here > side_[s].base + window ? here - window : side_[s].base;
+      keep[s] -= std::min(keep[s], kKeepBehind);
+      want[s] = here + batch + kSolidAgreement;
+    }
+    if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+    if (near) {
+      const std::uint64_t batch_end = std::min<std::uint64_t>(d + batch, kNearEnd);
+      for (; d < batch_end && !(best_ && d > limit_); ++d) {
+        if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) break;
+        Step(0, d);
+        Step(1, d);
+      }
+    } else {
+      d = FarBatch(d, d + batch);
+    }
+    sink_.OnProgress(side_[0].base + d);
+  }
+  return *best_;
+}
+
+// The lines of one file from the line that holds a hunk's start (or, for a
+// hunk at the very end, the line before), if the window holds them.
+bool Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context) {
+  std::uint64_t shown = offset;
+  if (length == 0 && Exhausted(s, offset) && offset > 0) shown = offset - 1;
+  context.line_offset = shown & ~std::uint64_t{15};
+  const std::uint64_t from = context.line_offset;
+  const std::uint64_t to = std::min<std::uint64_t>(from + sizeof context.bytes, w(s).end());
+  if (from < w(s).begin()) return false;
+  if (to < from + sizeof context.bytes && !w(s).ended()) return false;
+  context.count = static_cast<std::size_t>(to > from ? to - from : 0);
+  if (context.count > 0) std::memcpy(context.bytes, w(s).at(from), context.count);
+  return true;
+}
+
+void Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkContext* saved_second) {
+  if (stop_) return;
+  const int kind = static_cast<int>(hunk.kind());
+  ++summary_.hunks[kind];
+  switch (hunk.kind()) {
+    case HunkKind::changed:
+      summary_.changed_first_bytes += hunk.first_length;
+      summary_.changed_second_bytes += hunk.second_length;
+      break;
+    case HunkKind::inserted: summary_.inserted_bytes += hunk.second_length; break;
+    case HunkKind::deleted: summary_.deleted_bytes += hunk.first_length; break;
+  }
+  if (options_.want_context) {
+    HunkContext context[2];
+    const HunkContext* shown[2] = {saved_first, saved_second};
+    const std::uint64_t offsets[2] = {hunk.first_offset, hunk.second_offset};
+    const std::uint64_t lengths[2] = {hunk.first_length, hunk.second_length};
+    for (int s = 0; s < 2; ++s) {
+      if (shown[s] == nullptr && Capture(s, offsets[s], lengths[s], context[s])) shown[s] = &context[s];
+    }
+    sink_.OnHunk(hunk, shown[0], shown[1]);
+  } else {
+    sink_.OnHunk(hunk, nullptr, nullptr);
+  }
+  const std::uint64_t total = summary_.hunks[0] + summary_.hunks[1] + summary_.hunks[2];
+  if (options_.max_hunks != 0 && total >= options_.max_hunks) {
+    stop_ = true;
+    summary_.stopped = true;
+  }
+}
+
+// Hands over the hunk from at_ to the resync, split where it is short.
+void Aligner::CloseHunk(const Resync& resync) {
+  const std::uint64_t n = resync.i - at_[0], m = resync.j - at_[1];
+  const bool held = at_[0] >= w(0).begin() && at_[1] >= w(1).begin();
+  if (n > 0 && m > 0 && n * m <= kRefineCells && held) {
+    std::uint64_t in_hunks = 0;
+    for (const Hunk& hunk : RefineHunk(w(0).at(at_[0]), static_cast<std::size_t>(n), at_[0],
+                                       w(1).at(at_[1]), static_cast<std::size_t>(m), at_[1])) {
+      in_hunks += hunk.first_length;
+      // The first part starts where the hunk does; its lines were kept.
+      const bool at_start = hunk.first_offset == at_[0] && hunk.second_offset == at_[1];
+      Emit(hunk, at_start ? StartContext(0) : nullptr, at_start ? StartContext(1) : nullptr);
+    }
+    // The equal bytes between the parts.
+    summary_.matched_bytes += n - in_hunks;
+  } else if (n > 0 || m > 0) {
+    Emit(Hunk{at_[0], n, at_[1], m}, StartContext(0), StartContext(1));
+  }
+}
+
+Outcome<AlignSummary> Aligner::Run() {
+  for (;;) {
+    if (std::optional<Fault> fault = Agree()) return *fault;
+    if (Exhausted(0, at_[0]) && Exhausted(1, at_[1])) break;
+    summary_.differ = true;
+    if (options_.stop_at_first_difference) {
+      summary_.stopped = true;
+      return summary_;
+    }
+    Resync resync;
+    if (Exhausted(0, at_[0]) || Exhausted(1, at_[1])) {
+      // One file has ended: the rest of the other is its tail.
+      const int rest = Exhausted(0, at_[0]) ? 1 : 0;
+      if (options_.want_context) {
+        start_context_held_[0] = Capture(0, at_[0], rest == 0, start_context_[0]);
+        start_context_held_[1] = Capture(1, at_[1], rest == 1, start_context_[1]);
+      }
+      if (std::optional<Fault> fault = w(rest).Finish()) return *fault;
+      resync = Resync{w(0).end(), w(1).end(), 0, true, 0};
+    } else {
+      if (options_.want_context) {
+        // Filled by Agree() at least a read ahead of at_, or to the end.
+        start_context_held_[0] = Capture(0, at_[0], 1, start_context_[0]);
+        start_context_held_[1] = Capture(1, at_[1], 1, start_context_[1]);
+      }
+      if (std::optional<Resync> nearby = TryNearby()) {
+        resync = *nearby;
+      } else {
+        Outcome<Resync> found = Search();
+        if (!found.ok()) return found.fault();
+        resync = found.value();
+      }
+    }
+    CloseHunk(resync);
+    if (stop_) return summary_;
+    at_[0] = resync.i + resync.agree;
+    at_[1] = resync.j + resync.agree;
+    summary_.matched_bytes += resync.agree;
+  }
+  for (int s = 0; s < 2; ++s) {
+    if (std::optional<Fault> fault = w(s).Finish()) return *fault;
+  }
+  summary_.first_size = w(0).end();
+  summary_.second_size = w(1).end();
+  return summary_;
+}
+
+}  // namespace
+
+Outcome<AlignSummary> Align(ByteSource& first, ByteSource& second, const AlignOptions& options,
+                            HunkSink& sink) {
+  AlignOptions checked = options;
+  checked.window = std::min(std::max(checked.window, kSmallestWindow), kLargestWindow);
+  checked.read_size = std::max<std::size_t>(checked.read_size, 1);
+  Aligner aligner(first, second, checked, sink);
+  return aligner.Run();
+}
+
+}  // namespace dumpdiff

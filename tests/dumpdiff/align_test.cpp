@@ -1,0 +1,413 @@
+// The shift-following comparison on pairs with planted edits and on the
+// inputs that are hard for it; every result goes through the checker.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "align.h"
+#include "hunk_checker.h"
+#include "test_sources.h"
+
+namespace dumpdiff_test {
+namespace {
+
+using dumpdiff::Align;
+using dumpdiff::AlignOptions;
+using dumpdiff::AlignSummary;
+using dumpdiff::Hunk;
+
+std::string RandomBytes(std::size_t length, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; i += 8) {
+    const std::uint64_t word = random();
+    for (std::size_t k = 0; k < 8 && i + k < length; ++k) bytes[i + k] = static_cast<char>(word >> (8 * k));
+  }
+  return bytes;
+}
+
+struct Result {
+  std::vector<Hunk> hunks;
+  AlignSummary summary;
+};
+
+Result AlignStrings(const std::string& first, const std::string& second,
+                    AlignOptions options = AlignOptions(), bool streams = false) {
+  std::unique_ptr<dumpdiff::ByteSource> a, b;
+  if (streams) {
+    a = std::make_unique<StreamSource>("a", first);
+    b = std::make_unique<StreamSource>("b", second);
+  } else {
+    a = dumpdiff::MemoryByteSource("a", first);
+    b = dumpdiff::MemoryByteSource("b", second);
+  }
+  HunkList list;
+  dumpdiff::Outcome<AlignSummary> outcome = Align(*a, *b, options, list);
+  EXPECT_TRUE(outcome.ok()) << (outcome.ok() ? "" : outcome.fault().detail);
+  Result result{list.hunks, outcome.ok() ? outcome.value() : AlignSummary()};
+  return result;
+}
+
+// Aligns, runs the checker and returns the hunks.
+std::vector<Hunk> Checked(const std::string& first, const std::string& second,
+                          AlignOptions options = AlignOptions()) {
+  Result result = AlignStrings(first, second, options);
+  EXPECT_EQ(CheckHunks(first, second, result.hunks), "") << DescribeHunks(result.hunks);
+  EXPECT_EQ(result.summary.differ, !result.hunks.empty());
+  std::uint64_t in_hunks = 0;
+  for (const Hunk& h : result.hunks) in_hunks += h.first_length;
+  EXPECT_EQ(result.summary.matched_bytes, first.size() - in_hunks);
+  return result.hunks;
+}
+
+// An edit in FILE1's terms: `removed` bytes at `offset` replaced by
+// `inserted` new ones.
+struct Edit {
+  std::uint64_t offset;
+  std::uint64_t removed;
+  std::uint64_t inserted;
+};
+
+// FILE2 from FILE1 and edits in order, and the hunks that plant them.
+std::string Plant(const std::string& first, const std::vector<Edit>& edits, std::uint64_t seed,
+                  std::vector<Hunk>& planted) {
+  std::string second;
+  std::uint64_t from = 0;
+  for (const Edit& e : edits) {
+    second.append(first, from, e.offset - from);
+    planted.push_back(Hunk{e.offset, e.removed, second.size(), e.inserted});
+    second += RandomBytes(e.inserted, seed++);
+    from = e.offset + e.removed;
+  }
+  second.append(first, from, std::string::npos);
+  return second;
+}
+
+constexpr std::uint64_t KiB = 1024, MiB = 1024 * 1024;
+
+struct PlantedCase {
+  const char* name;
+  std::uint64_t size;
+  std::vector<Edit> edits;
+};
+
+// Random bytes around the edits: the planted hunks are the only shortest
+// alignment unless new bytes happen to repeat their neighbours; then an
+// equally short one that shifts a hunk's edge is accepted.
+TEST(Align, FindsPlantedEdits) {
+  const PlantedCase cases[] = {
+      {"one byte inserted", 64 * KiB, {{1000, 0, 1}}},
+      {"one byte deleted", 64 * KiB, {{1000, 1, 0}}},
+      {"one byte changed", 64 * KiB, {{1000, 1, 1}}},
+      {"a few bytes changed", 64 * KiB, {{1000, 7, 7}}},
+      {"replaced by a longer block", 64 * KiB, {{5000, 100, 300}}},
+      {"replaced by a shorter block", 64 * KiB, {{5000, 300, 100}}},
+      {"4 KiB inserted", 256 * KiB, {{70000, 0, 4 * KiB}}},
+      {"64 KiB deleted", 512 * KiB, {{70000, 64 * KiB, 0}}},
+      {"1 MiB inserted", 3 * MiB, {{MiB + 3, 0, MiB}}},
+      {"1 MiB deleted", 3 * MiB, {{MiB + 3, MiB, 0}}},
+      {"edits far apart", 4 * MiB,
+       {{100, 0, 16}, {500 * KiB, 20, 0}, {MiB, 1, 1}, {2 * MiB, 0, 200 * KiB}, {3 * MiB, 100 * KiB, 3}}},
+      {"edits near each other", 64 * KiB,
+       {{1000, 0, 10}, {1050, 10, 0}, {1100, 3, 3}, {1150, 0, 40}, {1200, 40, 0}}},
+      {"edits closer than the minimum agreement", 64 * KiB,
+       {{1000, 0, 2}, {1005, 3, 0}, {1012, 1, 1}, {1020, 0, 5}}},
+      {"many small edits", 256 * KiB,
+       {{1000, 0, 1}, {3000, 1, 0}, {5000, 2, 2}, {7000, 0, 3}, {9000, 3, 0}, {11000, 1, 4},
+        {13000, 4, 1}, {15000, 0, 1}, {17000, 1, 0}, {19000, 1, 1}}},
+  };
+  for (const PlantedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = RandomBytes(c.size, c.size);
+    std::vector<Hunk> planted;
+    const std::string second = Plant(first, c.edits, 77, planted);
+    const std::vector<Hunk> found = Checked(first, second);
+    if (found != planted) {
+      EXPECT_EQ(EditCost(found), EditCost(planted))
+          << "found " << DescribeHunks(found) << "\nplanted " << DescribeHunks(planted);
+      EXPECT_EQ(found.size(), planted.size());
+    }
+  }
+}
+
+TEST(Align, EmptyAndEqualFiles) {
+  const std::string some = RandomBytes(5000, 1);
+  EXPECT_TRUE(Checked("", "").empty());
+  EXPECT_TRUE(Checked(some, some).empty());
+  EXPECT_EQ(Checked("", some), (std::vector<Hunk>{{0, 0, 0, 5000}}));
+  EXPECT_EQ(Checked(some, ""), (std::vector<Hunk>{{0, 5000, 0, 0}}));
+  const Result same = AlignStrings(some, some);
+  EXPECT_FALSE(same.summary.differ);
+  EXPECT_EQ(same.summary.matched_bytes, 5000u);
+  EXPECT_EQ(same.summary.first_size, 5000u);
+}
+
+TEST(Align, EditsAtTheFirstAndLastByte) {
+  const std::string base = RandomBytes(100 * KiB, 2);
+  const std::uint64_t n = base.size();
+  std::string changed_first = base, changed_last = base;
+  changed_first[0] ^= 1;
+  changed_last[n - 1] ^= 1;
+  struct {
+    const char* name;
+    std::string second;
+    std::vector<Hunk> expected;
+  } cases[] = {
+      {"first byte changed", changed_first, {{0, 1, 0, 1}}},
+      {"last byte changed", changed_last, {{n - 1, 1, n - 1, 1}}},
+      {"a byte inserted at the start", "\x01" + base, {{0, 0, 0, 1}}},
+      {"the first byte deleted", base.substr(1), {{0, 1, 0, 0}}},
+      {"a byte appended", base + "x", {{n, 0, n, 1}}},
+      {"the last byte deleted", base.substr(0, n - 1), {{n - 1, 1, n - 1, 0}}},
+      {"the last two bytes changed", base.substr(0, n - 2) + "zz", {{n - 2, 2, n - 2, 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Hunk> found = Checked(base, c.second);
+    // A chance repeat of a neighbouring byte moves an edge: same cost then.
+    if (found != c.expected) {
+      EXPECT_EQ(EditCost(found), EditCost(c.expected)) << DescribeHunks(found);
+    }
+  }
+}
+
+TEST(Align, FileAgainstItselfWithItsStartCut) {
+  const std::string base = RandomBytes(20 * MiB, 3);
+  for (std::uint64_t k : {std::uint64_t{1}, 4 * KiB, MiB + 1}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Checked(base, base.substr(k)), (std::vector<Hunk>{{0, k, 0, 0}}));
+    EXPECT_EQ(Checked(base.substr(k), base), (std::vector<Hunk>{{0, 0, 0, k}}));
+  }
+  // The longest block the default window promises to find.
+  EXPECT_EQ(Checked(base, base.substr(16 * MiB)), (std::vector<Hunk>{{0, 16 * MiB, 0, 0}}));
+}
+
+TEST(Align, ZerosAroundAnInsertion) {
+  const std::string zeros(MiB, '\0');
+  const std::string first = RandomBytes(64 * KiB, 4) + zeros + RandomBytes(64 * KiB, 5);
+  // Random bytes into the zeros: one place only.
+  std::string second = first;
+  std::string inserted = RandomBytes(1000, 6);
+  inserted.front() = inserted.back() = '\x7f';
+  second.insert(64 * KiB + MiB / 2, inserted);
+  EXPECT_EQ(Checked(first, second), (std::vector<Hunk>{{64 * KiB + MiB / 2, 0, 64 * KiB + MiB / 2, 1000}}));
+  // More zeros: anywhere in the run is as short; one hunk of them.
+  second = first;
+  second.insert(64 * KiB + 100, std::string(4096, '\0'));
+  std::vector<Hunk> found = Checked(first, second);
+  ASSERT_EQ(found.size(), 1u) << DescribeHunks(found);
+  EXPECT_EQ(found[0].first_length, 0u);
+  EXPECT_EQ(found[0].second_length, 4096u);
+  // Zeros deleted from the start of the run and random bytes after it.
+  second = first.substr(0, 64 * KiB) + first.substr(64 * KiB + 3000);
+  found = Checked(first, second);
+  ASSERT_EQ(found.size(), 1u) << DescribeHunks(found);
+  EXPECT_EQ(EditCost(found), 3000u);
+}
+
+// Records that differ only in their numbers: the same bytes at every 4 KiB
+// but the first eight, so that a record inserted looks like a small change
+// in every record after it unless the search looks past it.
+TEST(Align, RepeatedRecordsWithOneInsertedAndOneDeleted) {
+  const std::string payload = RandomBytes(4088, 7);
+  const auto record = [&](std::uint64_t number) {
+    std::string r(8, '\0');
+    for (int k = 0; k < 8; ++k) r[k] = static_cast<char>(number >> (8 * k));
+    return r + payload;
+  };
+  std::string first, second;
+  for (std::uint64_t n = 0; n < 200; ++n) {
+    first += record(n);
+    if (n == 50) second += record(1000);  // one more
+    if (n != 150) second += record(n);    // one fewer
+  }
+  const std::vector<Hunk> found = Checked(first, second);
+  EXPECT_EQ(found, (std::vector<Hunk>{{50 * 4096, 0, 50 * 4096, 4096}, {150 * 4096, 4096, 151 * 4096, 0}}))
+      << DescribeHunks(found);
+
+  // All records the same: one more at the end is as short as one anywhere.
+  std::string same, one_more;
+  for (int n = 0; n < 100; ++n) same += record(1);
+  one_more = same + record(1);
+  EXPECT_EQ(EditCost(Checked(same, one_more)), 4096u);
+  EXPECT_EQ(EditCost(Checked(one_more, same)), 4096u);
+}
+
+TEST(Align, TextWithALineInserted) {
+  static const char* const words[] = {"the", "file", "of", "a", "record", "is", "and", "to", "in", "    "};
+  std::mt19937 random(8);
+  std::vector<std::string> lines;
+  for (int n = 0; n < 3000; ++n) {
+    std::string line;
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int w = 0; w < count; ++w) line += std::string(words[random() % 10]) + " ";
+    lines.push_back(line + "\n");
+  }
+  std::string first, second;
+  const std::string extra = "an inserted line, new here\n";
+  for (int n = 0; n < 3000; ++n) {
+    first += lines[n];
+    second += lines[n];
+    if (n == 1234) second += extra;
+  }
+  const std::vector<Hunk> found = Checked(first, second);
+  ASSERT_EQ(found.size(), 1u) << DescribeHunks(found);
+  EXPECT_EQ(found[0].first_length, 0u);
+  EXPECT_EQ(found[0].second_length, extra.size());
+}
+
+// The window and the read size made small, so that edits fall on their
+// edges.
+TEST(Align, InsertionsAtReadAndWindowEdges) {
+  AlignOptions small;
+  small.window = dumpdiff::kSmallestWindow;
+  small.read_size = 4096;
+  const std::string base = RandomBytes(MiB, 9);
+  for (std::uint64_t at : {4096 - 1, 4096, 4096 + 1, 64 * 1024, 64 * 1024 - 1, 3 * 64 * 1024 + 1}) {
+    for (std::uint64_t length : {std::uint64_t{1}, std::uint64_t{32}, 4 * KiB, 40 * KiB}) {
+      SCOPED_TRACE(std::to_string(at) + " " + std::to_string(length));
+      std::string second = base;
+      second.insert(at, RandomBytes(length, at + length));
+      const std::vector<Hunk> found = Checked(base, second, small);
+      if (found != std::vector<Hunk>({{at, 0, at, length}})) {
+        EXPECT_EQ(EditCost(found), length) << DescribeHunks(found);
+      }
+      EXPECT_EQ(EditCost(Checked(second, base, small)), length);
+    }
+  }
+}
+
+// A block longer than the window cannot be found: the files are one changed
+// hunk from there until they agree again within the window, which here is
+// only in their common tail.
+TEST(Align, BlockLongerThanTheWindow) {
+  AlignOptions small;
+  small.window = dumpdiff::kSmallestWindow;
+  const std::string base = RandomBytes(MiB, 10);
+  std::string second = base;
+  second.insert(100000, RandomBytes(200 * KiB, 11));
+  const std::vector<Hunk> found = Checked(base, second, small);
+  ASSERT_EQ(found.size(), 1u) << DescribeHunks(found);
+  EXPECT_EQ(found[0].first_offset, 100000u);
+  EXPECT_GT(found[0].first_length, 0u);
+  EXPECT_EQ(found[0].second_length - found[0].first_length, 200 * KiB);
+  // At the default window the same block is found.
+  EXPECT_EQ(Checked(base, second), (std::vector<Hunk>{{100000, 0, 100000, 200 * KiB}}));
+}
+
+// Moved: deleted where it was and inserted where it went.
+TEST(Align, MovedBlock) {
+  const std::string x = RandomBytes(100 * KiB, 12), y = RandomBytes(10 * KiB, 13),
+                    z = RandomBytes(100 * KiB, 14);
+  const std::vector<Hunk> found = Checked(x + y + z, x + z + y);
+  EXPECT_EQ(found, (std::vector<Hunk>{{x.size(), y.size(), x.size(), 0},
+                                      {x.size() + y.size() + z.size(), 0, x.size() + z.size(), y.size()}}))
+      << DescribeHunks(found);
+}
+
+TEST(Align, UnrelatedFilesAreOneHunk) {
+  const std::string first = RandomBytes(3 * MiB, 15), second = RandomBytes(2 * MiB, 16);
+  AlignOptions small;
+  small.window = dumpdiff::kSmallestWindow;
+  for (const AlignOptions& options : {AlignOptions(), small}) {
+    EXPECT_EQ(Checked(first, second, options), (std::vector<Hunk>{{0, 3 * MiB, 0, 2 * MiB}}));
+  }
+}
+
+TEST(Align, StreamsGiveTheSameHunks) {
+  const std::string base = RandomBytes(2 * MiB, 17);
+  std::vector<Hunk> planted;
+  const std::string second = Plant(base, {{10, 0, 5}, {300 * KiB, 7 * KiB, 0}, {MiB, 1, 1}}, 5, planted);
+  const Result positional = AlignStrings(base, second);
+  const Result streamed = AlignStrings(base, second, AlignOptions(), true);
+  EXPECT_EQ(streamed.hunks, positional.hunks);
+  EXPECT_EQ(CheckHunks(base, second, streamed.hunks), "");
+  EXPECT_EQ(streamed.summary.first_size, base.size());
+  EXPECT_EQ(streamed.summary.second_size, second.size());
+}
+
+// Files read at any offset are read and compared by several threads at once
+// while they agree: the same hunks for every thread count and read size.
+TEST(Align, ThreadsAndReadSizesGiveTheSameHunks) {
+  const std::string base = RandomBytes(3 * MiB, 21);
+  std::vector<Hunk> planted;
+  const std::string second = Plant(
+      base, {{0, 1, 1}, {4095, 0, 3}, {MiB, 5000, 0}, {2 * MiB - 1, 1, 2}, {3 * MiB - 10, 10, 0}}, 8,
+      planted);
+  const std::vector<Hunk> one_thread = Checked(base, second);
+  for (unsigned threads : {2u, 9u}) {
+    for (std::size_t read_size : {std::size_t{4093}, std::size_t{MiB}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, reads of " + std::to_string(read_size));
+      AlignOptions options;
+      options.threads = threads;
+      options.read_size = read_size;
+      EXPECT_EQ(Checked(base, second, options), one_thread);
+      EXPECT_TRUE(Checked(base, base, options).empty());
+    }
+  }
+}
+
+TEST(Align, StopsAfterMaxOrAtTheFirstDifference) {
+  const std::string base = RandomBytes(MiB, 18);
+  std::vector<Hunk> planted;
+  const std::string second =
+      Plant(base, {{100, 0, 1}, {200 * KiB, 1, 0}, {400 * KiB, 2, 2}, {600 * KiB, 0, 9}}, 6, planted);
+  AlignOptions options;
+  options.max_hunks = 2;
+  Result limited = AlignStrings(base, second, options);
+  EXPECT_EQ(limited.hunks, std::vector<Hunk>(planted.begin(), planted.begin() + 2));
+  EXPECT_EQ(CheckHunks(base, second, limited.hunks, false), "");
+  EXPECT_TRUE(limited.summary.stopped);
+  options = AlignOptions();
+  options.stop_at_first_difference = true;
+  Result first_only = AlignStrings(base, second, options);
+  EXPECT_TRUE(first_only.hunks.empty());
+  EXPECT_TRUE(first_only.summary.differ);
+  EXPECT_TRUE(first_only.summary.stopped);
+}
+
+TEST(Align, SummaryCountsHunksAndBytes) {
+  const std::string base = RandomBytes(MiB, 19);
+  std::vector<Hunk> planted;
+  const std::string second =
+      Plant(base, {{100, 0, 10}, {200 * KiB, 20, 0}, {400 * KiB, 3, 5}, {600 * KiB, 0, 7}}, 7, planted);
+  const Result r = AlignStrings(base, second);
+  ASSERT_EQ(r.hunks, planted);
+  EXPECT_EQ(r.summary.hunks[static_cast<int>(dumpdiff::HunkKind::inserted)], 2u);
+  EXPECT_EQ(r.summary.hunks[static_cast<int>(dumpdiff::HunkKind::deleted)], 1u);
+  EXPECT_EQ(r.summary.hunks[static_cast<int>(dumpdiff::HunkKind::changed)], 1u);
+  EXPECT_EQ(r.summary.inserted_bytes, 17u);
+  EXPECT_EQ(r.summary.deleted_bytes, 20u);
+  EXPECT_EQ(r.summary.changed_first_bytes, 3u);
+  EXPECT_EQ(r.summary.changed_second_bytes, 5u);
+  EXPECT_EQ(r.summary.matched_bytes, base.size() - 23);
+}
+
+TEST(Align, FileThatShrinksOrFailsIsAFault) {
+  const std::string base = RandomBytes(300 * KiB, 20);
+  for (unsigned threads : {1u, 4u}) {
+    ChangingFile shrunk("a", base.substr(0, 100 * KiB), base.size());
+    auto other = dumpdiff::MemoryByteSource("b", base);
+    HunkList list;
+    AlignOptions options;
+    options.threads = threads;
+    const dumpdiff::Outcome<AlignSummary> outcome = Align(shrunk, *other, options, list);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.fault().kind, dumpdiff::FaultKind::changed_length);
+    EXPECT_EQ(outcome.fault().name, "a");
+  }
+  // A read that fails is the source's fault, named.
+  ChangingFile failing("a", base, base.size(), 200 * KiB);
+  auto other = dumpdiff::MemoryByteSource("b", base);
+  HunkList list;
+  AlignOptions options;
+  options.threads = 4;
+  const dumpdiff::Outcome<AlignSummary> outcome = Align(failing, *other, options, list);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.fault().kind, dumpdiff::FaultKind::read_error);
+}
+
+}  // namespace
+}  // namespace dumpdiff_test

@@ -1,0 +1,370 @@
+#!/usr/bin/env python3
+"""dumpdiff --shifts (and --json) run as a user runs them.
+
+    cli_shifts_test.py PATH/TO/dumpdiff [unittest arguments]
+
+Every listing is parsed back and checked: the hunks tile both files and
+applying them to FILE1 gives FILE2. Planted edits give their exact lines;
+the edit cost of small pairs is compared with GNU diff's shortest script
+over the files written one byte per line.
+"""
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import cli_test
+from cli_test import Folder, reference_runs, summary
+
+KIND = {"changed", "inserted", "deleted"}
+
+
+# --- reading the listing back ------------------------------------------------
+
+def parse_side(text):
+    """'START-END' or 'OFFSET' as (offset, length)."""
+    if "-" in text:
+        start, end = text.split("-")
+        return int(start, 16), int(end, 16) - int(start, 16) + 1
+    return int(text, 16), 0
+
+
+def parse_hunks(out):
+    hunks = []
+    for line in out.splitlines():
+        first, second, kind = line.split(" ")
+        (i, n), (j, m) = parse_side(first), parse_side(second)
+        assert kind in KIND, line
+        assert kind == ("inserted" if n == 0 else "deleted" if m == 0 else "changed"), line
+        hunks.append((i, n, j, m))
+    return hunks
+
+
+def check_hunks(a, b, hunks):
+    """The checker: tiling, equal stretches, and FILE1 made into FILE2."""
+    made = bytearray()
+    i = j = 0
+    for k, (hi, n, hj, m) in enumerate(hunks):
+        assert n > 0 or m > 0, hunks[k]
+        assert hi - i == hj - j and hi >= i, ("stretch lengths", hunks[k])
+        assert k == 0 or hi > i, ("touches the hunk before", hunks[k])
+        assert a[i:hi] == b[j:hj], ("stretch differs", hunks[k])
+        made += a[i:hi] + b[hj:hj + m]
+        i, j = hi + n, hj + m
+    assert len(a) - i == len(b) - j and a[i:] == b[j:], "after the last hunk"
+    made += a[i:]
+    assert bytes(made) == b, "applying the hunks"
+
+
+def cost(hunks):
+    return sum(max(n, m) for _, n, _, m in hunks)
+
+
+def hunk_line(i, n, j, m):
+    side = lambda o, l: "%08x" % o if l == 0 else "%08x-%08x" % (o, o + l - 1)
+    kind = "inserted" if n == 0 else "deleted" if m == 0 else "changed"
+    return "%s %s %s\n" % (side(i, n), side(j, m), kind)
+
+
+def plant(a, edits, rng):
+    """FILE2 from FILE1 and (offset, removed, inserted) edits in order; the planted hunks.
+
+    The new bytes are drawn from values that the bytes they replace and their
+    neighbours do not hold, so that no shorter script exists."""
+    b, hunks, at = bytearray(), [], 0
+    for offset, removed, inserted in edits:
+        b += a[at:offset]
+        taken = set(a[max(0, offset - 1):offset + removed + 1])
+        free = [x for x in range(256) if x not in taken]
+        hunks.append((offset, removed, len(b), inserted))
+        b += bytes(rng.choice(free) for _ in range(inserted))
+        at = offset + removed
+    b += a[at:]
+    return bytes(b), hunks
+
+
+def diff_cost(folder, a, b):
+    """Added plus deleted lines of GNU diff --minimal over one byte per line."""
+    for name, data in (("a.lines", a), ("b.lines", b)):
+        folder.write(name, b"".join(b"%02x\n" % x for x in data))
+    done = subprocess.run(["diff", "--minimal", "a.lines", "b.lines"], cwd=folder.dir,
+                          stdout=subprocess.PIPE, check=False)
+    lines = done.stdout.decode().splitlines()
+    return sum(1 for line in lines if line[:2] in ("< ", "> "))
+
+
+# --- the tests ---------------------------------------------------------------
+
+class Shifts(Folder):
+    def shifts(self, *args, **kwargs):
+        code, out, err = self.dumpdiff("--shifts", *args, **kwargs)
+        return code, out, err
+
+    def test_planted_edits_exact_text_json_and_summary(self):
+        rng = random.Random(1)
+        a = rng.randbytes(300000)
+        b, planted = plant(a, [(0, 0, 3), (1000, 16, 16), (70000, 0, 4096), (150000, 300, 0),
+                               (200000, 10, 20), (299990, 10, 1)], rng)
+        self.pair(a, b)
+        code, out, err = self.shifts("a", "b")
+        self.assertEqual(out, "".join(hunk_line(*h) for h in planted))
+        self.assertEqual(code, 1)
+        self.assertEqual(err, summary("6 hunks: 3 changed (36 bytes of a, 37 of b), 2 inserted "
+                                      "(4099 bytes), 1 deleted (300 bytes); 299664 bytes matched"))
+        code, out, err = self.shifts("--json", "a", "b")
+        objects = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual(objects, [{"kind": hunk_line(*h).split()[-1],
+                                    "file1": {"offset": h[0], "length": h[1]},
+                                    "file2": {"offset": h[2], "length": h[3]}} for h in planted])
+        self.assertEqual(code, 1)
+
+    def test_literal_lines(self):
+        self.pair(b"0123456789abcdef" * 8, b"0123456789abcdef" * 2 + b"NEW" + b"0123456789abcdef" * 6)
+        code, out, _ = self.shifts("a", "b")
+        self.assertEqual((code, out), (1, "00000020 00000020-00000022 inserted\n"))
+        code, out, _ = self.shifts("--json", "b", "a")
+        self.assertEqual(out, '{"kind":"deleted","file1":{"offset":32,"length":3},'
+                              '"file2":{"offset":32,"length":0}}\n')
+
+    def test_identical_empty_and_one_empty(self):
+        cases = [  # FILE1, FILE2, exit status, lines, summary
+            (b"", b"", 0, "", "identical, 0 bytes compared"),
+            (b"xyz" * 100, b"xyz" * 100, 0, "", "identical, 300 bytes compared"),
+            (b"", b"xyz", 1, "00000000 00000000-00000002 inserted\n",
+             "1 hunk: 0 changed, 1 inserted (3 bytes), 0 deleted; 0 bytes matched"),
+            (b"q", b"", 1, "00000000-00000000 00000000 deleted\n",
+             "1 hunk: 0 changed, 0 inserted, 1 deleted (1 byte); 0 bytes matched"),
+        ]
+        for a, b, status, lines, text in cases:
+            with self.subTest(a=a[:6], b=b[:6]):
+                self.pair(a, b)
+                self.assertEqual(self.shifts("a", "b"), (status, lines, summary(text)))
+
+    def test_hard_inputs(self):
+        rng = random.Random(2)
+        r1, r2 = rng.randbytes(65536), rng.randbytes(65536)
+        zeros = bytes(1 << 20)
+        record = lambda n: n.to_bytes(8, "little") + bytes(range(256)) * 15 + b"\x55" * 248
+        records = b"".join(record(n) for n in range(300))
+        text = b"".join(b"line %d of the text, and some words\n" % n for n in range(5000))
+        base = rng.randbytes(1 << 20)
+        moved_x, moved_y, moved_z = rng.randbytes(100000), rng.randbytes(20000), rng.randbytes(100000)
+        ins = b"\x7f" + rng.randbytes(998) + b"\x7f"
+        cases = [  # name, FILE1, FILE2, the exact lines
+            ("zeros around an insertion", r1 + zeros + r2, r1 + zeros[:500000] + ins + zeros[500000:] + r2,
+             hunk_line(65536 + 500000, 0, 65536 + 500000, 1000)),
+            ("repeated records, one inserted and one deleted", records,
+             records[:4096 * 100] + record(999) + records[4096 * 100:4096 * 200] + records[4096 * 201:],
+             hunk_line(4096 * 100, 0, 4096 * 100, 4096) + hunk_line(4096 * 200, 4096, 4096 * 201, 0)),
+            ("text with a line inserted", text,
+             text[:text.index(b"line 2500 ")] + b"an inserted line\n" + text[text.index(b"line 2500 "):],
+             hunk_line(text.index(b"line 2500 "), 0, text.index(b"line 2500 "), 17)),
+            ("a file against itself with its start cut", base, base[12345:], hunk_line(0, 12345, 0, 0)),
+            ("edit at byte 0", base, b"\x00\x01" + base[1:] if base[0] not in (0, 1) else b"\xfe\xff" + base[1:],
+             None),
+            ("edit at the last byte", base, base[:-1] + bytes([base[-1] ^ 1]),
+             hunk_line(len(base) - 1, 1, len(base) - 1, 1)),
+            ("a moved block", moved_x + moved_y + moved_z, moved_x + moved_z + moved_y,
+             hunk_line(100000, 20000, 100000, 0) + hunk_line(220000, 0, 200000, 20000)),
+            ("unrelated files", rng.randbytes(300000), rng.randbytes(200000),
+             hunk_line(0, 300000, 0, 200000)),
+        ]
+        for name, a, b, lines in cases:
+            with self.subTest(name):
+                self.pair(a, b)
+                code, out, _ = self.shifts("a", "b")
+                self.assertEqual(code, 1)
+                hunks = parse_hunks(out)
+                check_hunks(a, b, hunks)
+                if lines is not None:
+                    self.assertEqual(out, lines)
+                else:
+                    self.assertEqual(cost(hunks), 2)
+
+    def test_edit_cost_against_gnu_diff(self):
+        """Insertions and deletions only, apart: as few bytes as diff's shortest script."""
+        rng = random.Random(3)
+        for pair in range(25):
+            a = rng.randbytes(rng.randrange(200, 3000))
+            edits, at = [], 0
+            while True:
+                at += rng.randrange(1, 400)
+                length = rng.randrange(1, 60)
+                if at + length >= len(a):
+                    break
+                edits.append((at, length, 0) if rng.random() < 0.5 else (at, 0, length))
+                at += length + length + 1  # farther from the next edit than its length
+            b, _ = plant(a, edits, rng)
+            self.pair(a, b)
+            code, out, _ = self.shifts("a", "b")
+            hunks = parse_hunks(out)
+            check_hunks(a, b, hunks)
+            self.assertEqual(sum(n + m for _, n, _, m in hunks), diff_cost(self, a, b), "pair %d" % pair)
+
+    def test_rows(self):
+        a = bytes(range(64))
+        b = a[:20] + b"\xaa\xbb" + a[20:40] + a[45:]
+        self.pair(a, b)
+        code, out, _ = self.shifts("--rows", "a", "b")
+        self.assertEqual(code, 1)
+        self.assertEqual(out,
+                         "00000014 00000014-00000015 inserted\n"
+                         "1 00000010  10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f\n"
+                         "2 00000010  10 11 12 13 aa bb 14 15 16 17 18 19 1a 1b 1c 1d\n"
+                         "                        ^^ ^^\n"
+                         "00000028-0000002c 0000002a deleted\n"
+                         "1 00000020  20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f\n"
+                         "                                    ^^ ^^ ^^ ^^ ^^\n"
+                         "2 00000020  1e 1f 20 21 22 23 24 25 26 27 2d 2e 2f 30 31 32\n")
+        code, out, _ = self.shifts("--rows", "--color=always", "a", "b")
+        self.assertIn("2 00000010  10 11 12 13 \x1b[32maa\x1b[0m \x1b[32mbb\x1b[0m 14 15", out)
+        self.assertNotIn("^^", out)
+        # At the end of a file: the line before the end, nothing marked.
+        self.pair(a, a + b"++")
+        code, out, _ = self.shifts("--rows", "a", "b")
+        self.assertEqual(out, "00000040 00000040-00000041 inserted\n"
+                              "1 00000030  30 31 32 33 34 35 36 37 38 39 3a 3b 3c 3d 3e 3f\n"
+                              "2 00000040  2b 2b\n"
+                              "            ^^ ^^\n")
+
+    def test_window(self):
+        rng = random.Random(4)
+        a = rng.randbytes(1 << 20)
+        b = a[:100000] + rng.randbytes(200000) + a[100000:]
+        self.pair(a, b)
+        code, out, _ = self.shifts("a", "b")
+        self.assertEqual(out, hunk_line(100000, 0, 100000, 200000))
+        # A block longer than the window: one changed hunk until the files
+        # agree again within it, here only in the common tail.
+        code, out, err = self.shifts("--window", "64K", "a", "b")
+        hunks = parse_hunks(out)
+        check_hunks(a, b, hunks)
+        self.assertEqual(len(hunks), 1)
+        i, n, j, m = hunks[0]
+        self.assertEqual((i, j, m - n), (100000, 100000, 200000))
+        self.assertEqual(code, 1)
+        self.assertEqual(self.shifts("--window=65536", "a", "b")[1], out)
+
+    def test_stream(self):
+        rng = random.Random(5)
+        a = rng.randbytes(3 << 20)
+        b, planted = plant(a, [(10, 0, 7), (1 << 20, 5000, 0), (2 << 20, 3, 3)], rng)
+        self.pair(a, b)
+        expected = "".join(hunk_line(*h) for h in planted)
+        for args, data in [(("-", "b"), a), (("a", "-"), b)]:
+            with self.subTest(args):
+                code, out, err = self.shifts(*args, stdin_bytes=data)
+                self.assertEqual((code, out), (1, expected))
+                self.assertIn("3 hunks", err)
+
+    def test_quiet_max_threads_and_chunk_sizes(self):
+        rng = random.Random(6)
+        a = rng.randbytes(500000)
+        b, planted = plant(a, [(100, 0, 1), (1000, 1, 0), (200000, 2, 2), (400000, 0, 9)], rng)
+        self.pair(a, b)
+        self.assertEqual(self.shifts("-s", "a", "b"), (1, "", ""))
+        self.assertEqual(self.shifts("-s", "a", "a"), (0, "", ""))
+        code, out, err = self.shifts("--max", "2", "a", "b")
+        self.assertEqual((code, out), (1, hunk_line(*planted[0]) + hunk_line(*planted[1])))
+        self.assertTrue(err.endswith("; stopped after 2 hunks (--max)\n"), err)
+        expected = "".join(hunk_line(*h) for h in planted)
+        for threads, chunk in [("1", "7"), ("3", "4096"), ("8", "1048576")]:
+            with self.subTest(threads=threads, chunk=chunk):
+                code, out, _ = self.shifts("--threads", threads, "--chunk-size", chunk, "a", "b")
+                self.assertEqual((code, out), (1, expected))
+
+    def test_usage_errors(self):
+        self.pair(b"a", b"b")
+        cases = [
+            (["--shifts", "--merge", "3"], "--merge means nothing with --shifts"),
+            (["--window", "1M"], "--window works only with --shifts"),
+            (["--shifts", "--window", "1000"],
+             "invalid --window value '1000' (a size in bytes from 64K to 1G; K, M and G multiply by 1024)"),
+            (["--shifts", "--window", "2G"],
+             "invalid --window value '2G' (a size in bytes from 64K to 1G; K, M and G multiply by 1024)"),
+            (["--json", "--rows"], "--json and --rows cannot be combined"),
+            (["--shifts=1"], "option '--shifts' takes no value"),
+        ]
+        for args, message in cases:
+            with self.subTest(args):
+                self.assertEqual(self.dumpdiff(*args, "a", "b"),
+                                 (2, "", "dumpdiff: %s\nTry 'dumpdiff --help'.\n" % message))
+
+    def test_help_names_the_options(self):
+        code, out, _ = self.dumpdiff("--help")
+        for option in ["--shifts", "--window SIZE", "--json"]:
+            self.assertIn(option, out)
+
+
+class ShiftsProgress(Folder):
+    """The progress line of --shifts: as in the same-offset mode."""
+
+    run_on_terminal = cli_test.Progress.run_on_terminal
+
+    def test_progress_on_a_terminal(self):
+        code, out, err = self.run_on_terminal("--shifts")
+        self.assertEqual((code, out), (0, b""))
+        self.assertRegex(err, r"\rdumpdiff: [0-9.]+ [KM]?i?B, [0-9.]+ [KMG]?i?B/s *")
+        *_, last_drawn, blanks, closing = err.replace("\r\n", "\n").split("\r")
+        self.assertEqual(closing, "dumpdiff: identical, 60000 bytes compared\n")
+        self.assertEqual(blanks, " " * len(blanks))
+        code, _, err = self.run_on_terminal("--shifts", "--no-progress")
+        self.assertEqual(code, 0)
+        self.assertNotIn("\r", err.replace("\r\n", "\n"))
+
+
+class Json(Folder):
+    """--json in the same-offset mode: one object per run, the tail named."""
+
+    def test_runs_and_tail(self):
+        rng = random.Random(7)
+        a = rng.randbytes(20000)
+        b = bytearray(a)
+        for i in [0, 1, 2, 500, 19999]:
+            b[i] ^= 1
+        b = bytes(b) + b"tail"
+        self.write("a", a)
+        self.write('b "x"', b)
+        code, out, _ = self.dumpdiff("--json", "a", 'b "x"')
+        expected = [{"kind": "differ", "offset": f, "length": l - f + 1, "count": c}
+                    for f, l, c in reference_runs(a, b)]
+        expected.append({"kind": "only_in", "file": 2, "name": 'b "x"', "offset": 20000,
+                         "length": 4, "count": 4})
+        self.assertEqual([json.loads(line) for line in out.splitlines()], expected)
+        self.assertEqual(code, 1)
+        self.assertEqual(self.dumpdiff("--json", "--merge", "600", "a", 'b "x"')[1].splitlines()[0],
+                         '{"kind":"differ","offset":0,"length":501,"count":4}')
+
+
+class ShiftsPastFourGiB(Folder):
+    """A sparse pair past 4 GiB: an insertion below 2^32 and a deletion above."""
+
+    def test_sparse_pair(self):
+        size = 5 << 30
+        a = self.write("a", b"")
+        b = self.write("b", b"")
+        os.truncate(a, size)
+        os.truncate(b, size - 2)
+        with open(a, "r+b") as f:
+            for offset, data in [(0x80000000, b"mark"), (0x100000100, b"DELME"), (0x120000000, b"end")]:
+                f.seek(offset)
+                f.write(data)
+        with open(b, "r+b") as f:
+            for offset, data in [(0x1000, b"\1\2\3"), (0x80000003, b"mark"), (0x11ffffffe, b"end")]:
+                f.seek(offset)
+                f.write(data)
+        code, out, err = self.dumpdiff("--shifts", "a", "b")
+        self.assertEqual(out, "00001000 00001000-00001002 inserted\n"
+                              "100000100-100000104 100000103 deleted\n")
+        self.assertEqual(code, 1)
+        self.assertEqual(err, summary("2 hunks: 0 changed, 1 inserted (3 bytes), 1 deleted (5 bytes); "
+                                      "5368709115 bytes matched"))
+
+
+if __name__ == "__main__":
+    cli_test.DUMPDIFF = os.path.abspath(sys.argv.pop(1))
+    quick = ["Shifts", "ShiftsProgress", "Json"]
+    unittest.main(defaultTest=quick if len(sys.argv) == 1 else None)
