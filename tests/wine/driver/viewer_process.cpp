@@ -30,6 +30,7 @@ bool LaunchViewer(ViewerProcess* viewer, const std::string& arguments,
     return false;
   }
   viewer->started = true;
+  WatchProcess(viewer->info.dwProcessId);
   return true;
 }
 
