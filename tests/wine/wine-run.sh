@@ -19,23 +19,31 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 xvfb_pid=
+display_file=
 cleanup() {
   wineserver -k >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1
+  [ -n "$display_file" ] && rm -f "$display_file"
 }
 trap cleanup EXIT
 
+# The X server picks its display number itself (-displayfd) and writes it
+# once it accepts connections: two runs that start together cannot end up
+# on one display, where each would take the other's keyboard focus.
 if [ -z "${VIEWER_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
   unset DISPLAY
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "${VIEWER_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi
-    xvfb_pid=
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${VIEWER_SCREEN:-1280x1024x24}" -nolisten tcp \
+    3>"$display_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 400); do
+    [ -s "$display_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
-  [ -n "${DISPLAY:-}" ] || { echo "wine-run: no Xvfb display could be started" >&2; exit 1; }
+  n=$(tr -dc 0-9 <"$display_file")
+  [ -n "$n" ] || { echo "wine-run: no Xvfb display could be started" >&2; exit 1; }
+  export DISPLAY=":$n"
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
