@@ -75,6 +75,18 @@ void TapKey(WORD virtualKey, WORD modifier) {
                    KeyName(virtualKey));
 }
 
+bool InMenuLoop(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info) &&
+         (info.flags & GUI_INMENUMODE) != 0 && info.hwndMenuOwner == window;
+}
+
+bool EnterMenuBar(HWND window) {
+  TapKey(VK_MENU);
+  return WaitUntil([&] { return InMenuLoop(window); });
+}
+
 void TypeKeys(const std::string& text) {
   for (char c : text) {
     const SHORT scan = VkKeyScanA(c);
