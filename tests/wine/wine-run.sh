@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine as the tests need it: in a prefix of
 # its own inside the build tree, with the ANSI code page 932, on an Xvfb
-# display of its own (VIEWER_SCREEN, 1280x1024x24 unless set;
-# VIEWER_KEEP_DISPLAY=1 uses $DISPLAY instead), with Wine's crash dialog and
+# display of its own in a Wine virtual desktop of the screen's size
+# (VIEWER_SCREEN, 1280x1024x24 unless set; VIEWER_KEEP_DISPLAY=1 uses
+# $DISPLAY instead, with ordinary windows), with Wine's crash dialog and
 # its Gecko and Mono installers silenced, and with the Marlett font that
 # draws the caption buttons. Every process of the prefix is ended when the
 # program returns.
@@ -78,28 +79,37 @@ if [ "$managed" != '"Managed"="N"' ]; then
   wineserver -w
 fi
 
-# Every window of the prefix lives in one Wine virtual desktop as large as
-# the screen. Without one (and with no window manager), X's keyboard focus
-# and Wine's foreground window are two states that only Wine's own
-# XSetInputFocus calls keep in step, and they often differ: X's focus stays
-# on the root window after a focused window is hidden, or when a focus
-# request carries a time stamp X rejects. Whenever a program's thread gets
-# round to a FocusOut of the foreground window while X's focus is on no
-# window of that process, winex11 sends it WM_CANCELMODE (a menu loop ends)
-# and makes the desktop the foreground window: input sent a moment earlier
-# to a window that was foreground then goes to the desktop. In a virtual
-# desktop winex11 ignores X's focus events and Wine alone decides focus.
-desktop_size=${VIEWER_SCREEN:-1280x1024x24}
-desktop_size=${desktop_size%x*}
-reg_value() {  # reg_value KEY NAME: the line "NAME"="..." of HKCU\KEY in user.reg
+# On the display of its own, every window of the prefix lives in one Wine
+# virtual desktop as large as the screen. Without one (and with no window
+# manager), X's keyboard focus and Wine's foreground window are two states
+# that only Wine's own XSetInputFocus calls keep in step, and they often
+# differ: X's focus stays on the root window after a focused window is
+# hidden, and a SetForegroundWindow from another process does not move it.
+# Whenever a program's thread gets round to a FocusOut of the foreground
+# window while X's focus is on no window of that process, winex11 sends the
+# window WM_CANCELMODE (an open menu ends) and makes the desktop the
+# foreground window: input sent a moment earlier to a window that was the
+# foreground then goes to the desktop. In a virtual desktop winex11 leaves
+# the foreground alone on X's focus events and Wine alone decides focus.
+# On a display that is kept ($DISPLAY, a user's, with its window manager)
+# the windows stay ordinary ones.
+reg_value() {  # reg_value KEY NAME: the line "NAME"=... of HKCU\KEY in user.reg
   awk -v key="[$1]" -v name="\"$2\"=" '
     /^\[/ { inside = (tolower($1) == tolower(key)) }
     inside && index($0, name) == 1 { print }' "$WINEPREFIX/user.reg" 2>/dev/null
 }
-if [ "$(reg_value 'Software\\\\Wine\\\\Explorer' Desktop)" != '"Desktop"="Default"' ] ||
-   [ "$(reg_value 'Software\\\\Wine\\\\Explorer\\\\Desktops' Default)" != "\"Default\"=\"$desktop_size\"" ]; then
-  "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
-  "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$desktop_size" /f >/dev/null 2>&1
+desktop=$(reg_value 'Software\\\\Wine\\\\Explorer' Desktop)
+if [ -n "$xvfb_pid" ]; then
+  desktop_size=${VIEWER_SCREEN:-1280x1024x24}
+  desktop_size=${desktop_size%x*}
+  if [ "$desktop" != '"Desktop"="Default"' ] ||
+     [ "$(reg_value 'Software\\\\Wine\\\\Explorer\\\\Desktops' Default)" != "\"Default\"=\"$desktop_size\"" ]; then
+    "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
+    "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$desktop_size" /f >/dev/null 2>&1
+    wineserver -w
+  fi
+elif [ -n "$desktop" ]; then
+  "$WINE_LOADER" reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1
   wineserver -w
 fi
 
