@@ -14,8 +14,9 @@
 #                   (separate prefixes and displays)
 #
 # The presets must have been built. Each run's log is kept in
-# build/soak/<suite>-<run>.log; the log of a failed run names the state of
-# the input (foreground, focus, X's focus) where a driver's wait ran out.
+# build/soak/<date>-<time>/<suite>-<run>.log; the log of a failed run names
+# the state of the input (foreground, focus, X's focus) where a driver's
+# wait ran out.
 set -u
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -46,7 +47,7 @@ for suite in "${suites[@]}"; do
     { echo "soak-wine: build/$suite is not built (cmake --preset $suite && cmake --build --preset $suite)" >&2; exit 2; }
 done
 
-logs=build/soak
+logs=build/soak/$(date +%Y%m%d-%H%M%S)-$$
 mkdir -p "$logs"
 
 spinners=()
@@ -98,7 +99,7 @@ done
 for pid in "${pids[@]}"; do wait "$pid"; done
 stop_spinners
 
-echo "=== soak: $runs runs per suite$([ "$busy" = 1 ] && echo ", busy loop on $(nproc) cores")$([ -n "$cores" ] && echo ", cores $cores")$([ "$fresh" = 1 ] && echo ", fresh prefix each run")"
+echo "=== soak ($logs): $runs runs per suite$([ "$busy" = 1 ] && echo ", busy loop on $(nproc) cores")$([ -n "$cores" ] && echo ", cores $cores")$([ "$fresh" = 1 ] && echo ", fresh prefix each run")"
 all=0
 for suite in "${suites[@]}"; do
   read -r passed total <"$logs/$suite.tally"
