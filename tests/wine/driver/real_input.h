@@ -18,7 +18,8 @@ namespace driver {
 bool BringToForeground(HWND window);
 
 // A key pressed and released; with `modifier` (VK_MENU, VK_SHIFT, ...)
-// held down around it when not 0.
+// held down around it when not 0 (which Wine can release early: see
+// EnterMenuBar).
 void TapKey(WORD virtualKey, WORD modifier = 0);
 
 // Starts the keyboard loop of the menu bar of `window` as a user does:
