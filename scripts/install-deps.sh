@@ -24,6 +24,8 @@ packages=(
   locales fonts-ipafont-gothic
   file jq git
   python3 util-linux
+  # X's keyboard focus, which the Wine driver logs when a wait runs out
+  xdotool
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 
