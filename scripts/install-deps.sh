@@ -29,6 +29,8 @@ packages=(
   pandoc groff man-db bash-completion dpkg-dev lintian
   # the exact edit distance that dumpdiff --shifts is measured against
   libedlib-dev
+  # X's keyboard focus, which the Wine driver logs when a wait runs out
+  xdotool
 )
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 # dumpdiff's benchmark: its system calls and where its time goes.

@@ -1,5 +1,5 @@
 // The main window's commands as a user gives them: the menu bar opened
-// with the keyboard (Alt and the item's letter), the address dialog typed
+// with the keyboard (Alt, then the item's letter), the address dialog typed
 // into, the About box closed, the comparison file changed, and the
 // right-button popup menu, all with input injected by SendInput into the
 // foreground window. Wine here delivers it; were it not to, each step
@@ -36,15 +36,25 @@ class Commands : public MovingViewTest {
     return main_;
   }
 
-  // Alt + `menuKey`, then `itemKey` (0 for a command on the bar itself);
-  // or the command posted.
+  // Alt, then `menuKey` once the menu bar's loop runs, then `itemKey` (0
+  // for a command on the bar itself) once its drop-down is shown; or the
+  // command posted.
   void ChooseFromMenuBar(WORD menuKey, WORD itemKey, int command) {
-    if (realInput_ && BringToForeground(main_)) {
-      TapKey(menuKey, VK_MENU);
-      if (itemKey != 0) TapKey(itemKey);
-    } else {
+    if (!realInput_ || !BringToForeground(main_)) {
       PostMessageA(main_, WM_COMMAND, command, 0);
+      return;
     }
+    if (!EnterMenuBar(main_)) {
+      ADD_FAILURE() << "Alt did not start the menu bar's loop";
+      return;
+    }
+    TapKey(menuKey);
+    if (itemKey == 0) return;
+    if (WaitForPopupMenu(viewer_) == NULL) {
+      ADD_FAILURE() << "the drop-down of the menu bar did not open";
+      return;
+    }
+    TapKey(itemKey);
   }
   HWND OpenAddressDialog() {
     ChooseFromMenuBar('V', 0, kCommandJump);

@@ -98,26 +98,19 @@ TEST_F(NoWrites, AWholeSessionOfEveryCommandLeavesTheFolderAsItWas) {
   Send(main, WM_KEYDOWN, VK_NEXT);
 
   // The popup menu, opened by a right-button release and dismissed with
-  // Escape. On a busy machine Wine now and then lets the first release
-  // that follows the closing of the prompt go by without a menu, while the
-  // next one opens it (the popup menu's own tests, with real input, show
-  // that every release opens one): so up to three releases are posted,
-  // each given a generous while.
+  // Escape. (One release opens it: wine-run.sh keeps the prefix in a
+  // virtual desktop, where X's focus events no longer reach Wine; outside
+  // one, the late FocusOut of the main window from when the prompt opened
+  // used to arrive after the prompt had closed, and its WM_CANCELMODE
+  // ended the menu that the first release had just opened.)
+  PostMessageA(main, WM_RBUTTONUP, 0, MAKELPARAM(100, 100));
   HWND menu = NULL;
-  int releases = 0;
-  while (menu == NULL && releases < 3) {
-    ++releases;
-    PostMessageA(main, WM_RBUTTONUP, 0, MAKELPARAM(100, 100));
-    WaitUntil(
-        [&] {
-          const std::vector<HWND> menus = WindowsOfProcess(viewer_.info.dwProcessId, "#32768");
-          menu = menus.empty() ? NULL : menus[0];
-          return menu != NULL;
-        },
-        8000);
-  }
-  RecordProperty("popupReleases", releases);
-  ASSERT_NE(menu, (HWND)NULL) << "the popup menu did not open on " << releases << " releases";
+  WaitUntil([&] {
+    const std::vector<HWND> menus = WindowsOfProcess(viewer_.info.dwProcessId, "#32768");
+    menu = menus.empty() ? NULL : menus[0];
+    return menu != NULL;
+  });
+  ASSERT_NE(menu, (HWND)NULL) << "the popup menu did not open on a right-button release";
   PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_TRUE(WaitForWindowGone(menu)) << "Escape did not close the popup menu";
   EXPECT_TRUE(Responds(main));

@@ -1,6 +1,9 @@
 #include "driver/real_input.h"
 
+#include <cstdio>
 #include <vector>
+
+#include "driver/input_state.h"
 
 #include "driver/viewer_process.h"
 
@@ -17,8 +20,24 @@ INPUT KeyInput(WORD virtualKey, bool up) {
   return input;
 }
 
-void Send(std::vector<INPUT> inputs) {
-  SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
+std::string KeyName(WORD virtualKey) {
+  char text[16];
+  if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z')) {
+    std::snprintf(text, sizeof text, "%c", (char)virtualKey);
+  } else {
+    std::snprintf(text, sizeof text, "VK %#x", virtualKey);
+  }
+  return text;
+}
+
+void Send(std::vector<INPUT> inputs, const std::string& what) {
+  const UINT sent = SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
+  NoteInputSent(what + " (" + std::to_string(sent) + " of " + std::to_string(inputs.size()) +
+                " events taken)");
+}
+
+std::string PointName(POINT point) {
+  return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
 }
 
 INPUT MoveTo(POINT screenPoint) {
@@ -52,7 +71,20 @@ void TapKey(WORD virtualKey, WORD modifier) {
   inputs.push_back(KeyInput(virtualKey, false));
   inputs.push_back(KeyInput(virtualKey, true));
   if (modifier != 0) inputs.push_back(KeyInput(modifier, true));
-  Send(inputs);
+  Send(inputs, "key " + (modifier != 0 ? KeyName(modifier) + "+" : std::string()) +
+                   KeyName(virtualKey));
+}
+
+bool InMenuLoop(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, NULL), &info) &&
+         (info.flags & GUI_INMENUMODE) != 0 && info.hwndMenuOwner == window;
+}
+
+bool EnterMenuBar(HWND window) {
+  TapKey(VK_MENU);
+  return WaitUntil([&] { return InMenuLoop(window); });
 }
 
 void TypeKeys(const std::string& text) {
@@ -67,7 +99,7 @@ void TypeKeys(const std::string& text) {
 void ParkCursor() {
   const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
   SetCursorPos(corner.x, corner.y);
-  Send({MoveTo(corner)});
+  Send({MoveTo(corner)}, "cursor parked at " + PointName(corner));
 }
 
 namespace {
@@ -102,18 +134,19 @@ void ClickAt(POINT screenPoint, bool rightButton) {
   SetCursorPos(screenPoint.x, screenPoint.y);
   Send({MoveTo(screenPoint),
         ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
-        ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)});
+        ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)},
+       std::string(rightButton ? "right" : "left") + " click at " + PointName(screenPoint));
 }
 
 bool DragFromTo(HWND window, POINT from, POINT to) {
   SetCursorPos(from.x, from.y);
-  Send({MoveTo(from), ButtonAt(from, MOUSEEVENTF_LEFTDOWN)});
+  Send({MoveTo(from), ButtonAt(from, MOUSEEVENTF_LEFTDOWN)}, "drag pressed at " + PointName(from));
   // The press has been handled once the window's thread holds the capture
   // (the scroll bar's tracking, a drag of the window's own).
   if (!WaitUntil([&] { return CaptureInThreadOf(window) != NULL; })) return false;
   for (int step = 1; step <= 8; ++step) {
     const POINT point = {from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8};
-    Send({MoveTo(point)});
+    Send({MoveTo(point)}, "drag moved to " + PointName(point));
     if (!WaitUntil([&] { return CursorAt(point); })) return false;
   }
   // A late pointer position from X (see ButtonAt) is one of the drag's
@@ -130,11 +163,11 @@ bool DragFromTo(HWND window, POINT from, POINT to) {
     }
     settled = CursorAt(to);
     if (settled) break;
-    Send({MoveTo(to)});
+    Send({MoveTo(to)}, "drag moved again to " + PointName(to));
     if (!WaitUntil([&] { return CursorAt(to); })) return false;
   }
   if (!settled) return false;
-  Send({ButtonAt(to, MOUSEEVENTF_LEFTUP)});
+  Send({ButtonAt(to, MOUSEEVENTF_LEFTUP)}, "drag released at " + PointName(to));
   // The release has been handled once the capture is let go.
   return WaitUntil([&] { return CaptureInThreadOf(window) == NULL; });
 }

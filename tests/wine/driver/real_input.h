@@ -18,8 +18,25 @@ namespace driver {
 bool BringToForeground(HWND window);
 
 // A key pressed and released; with `modifier` (VK_MENU, VK_SHIFT, ...)
-// held down around it when not 0.
+// held down around it when not 0 (which Wine can release early: see
+// EnterMenuBar).
 void TapKey(WORD virtualKey, WORD modifier = 0);
+
+// Starts the keyboard loop of the menu bar of `window` as a user does:
+// Alt pressed and released on its own. Returns once the window's thread
+// runs its menu loop for the window (GUI_INMENUMODE, GetGUIThreadInfo), so
+// that the item's letter, pressed next without a modifier, goes to the
+// loop; false when it did not start within the bound.
+//
+// Holding Alt around the letter instead leaves a window in which a key
+// state held only by SendInput can be undone: when a thread of Wine's X11
+// driver handles the KeymapNotify that follows an X FocusIn or
+// EnterNotify, it releases every modifier that X itself does not see held
+// (and X never sees SendInput's), and the letter then arrives without Alt.
+bool EnterMenuBar(HWND window);
+
+// The thread of `window` runs a menu loop for it.
+bool InMenuLoop(HWND window);
 
 // Types text made of letters, digits and blanks, key by key.
 void TypeKeys(const std::string& text);

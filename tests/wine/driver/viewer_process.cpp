@@ -30,6 +30,7 @@ bool LaunchViewer(ViewerProcess* viewer, const std::string& arguments,
     return false;
   }
   viewer->started = true;
+  WatchProcess(viewer->info.dwProcessId);
   return true;
 }
 
@@ -39,7 +40,10 @@ bool IsRunning(const ViewerProcess& viewer) {
 
 bool WaitForExit(const ViewerProcess& viewer, DWORD timeoutMs, DWORD* exitCode) {
   if (!viewer.started) return false;
-  if (WaitForSingleObject(viewer.info.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  if (WaitForSingleObject(viewer.info.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    ReportFailedWait(__func__, __FILE__, __LINE__, timeoutMs);
+    return false;
+  }
   DWORD code = 0;
   if (!GetExitCodeProcess(viewer.info.hProcess, &code)) return false;
   if (exitCode != nullptr) *exitCode = code;

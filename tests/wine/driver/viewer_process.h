@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/input_state.h"
+
 namespace driver {
 
 // Bounds for the waits, in milliseconds.
@@ -98,12 +100,21 @@ bool WaitForWindowGone(HWND window, DWORD timeoutMs = kWindowTimeoutMs);
 bool ResizeWindow(HWND window, int width, int height);
 
 // Polls `condition` until it holds or the bound passes; true if it held.
+// A wait (of a bound above 0) that runs out writes where it was (the
+// caller's function, file and line) and the state of the input at that
+// moment to standard error (ReportFailedWait).
 template <typename Condition>
-bool WaitUntil(Condition condition, DWORD timeoutMs = kWindowTimeoutMs) {
+bool WaitUntil(Condition condition, DWORD timeoutMs = kWindowTimeoutMs,
+               const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
+               int line = __builtin_LINE()) {
   const DWORD start = GetTickCount();
   for (;;) {
     if (condition()) return true;
-    if (GetTickCount() - start >= timeoutMs) return false;
+    if (GetTickCount() - start >= timeoutMs) {
+      // A bound of 0 is one look, whose "no" is an answer, not a failure.
+      if (timeoutMs > 0) ReportFailedWait(function, file, line, timeoutMs);
+      return false;
+    }
     Sleep(kPollIntervalMs);
   }
 }
