@@ -6,7 +6,8 @@
 # packaging tools for dumpdiff's manual page and package.
 # Safe to run again: it does nothing when all is there.
 #   install-deps.sh [--bench]   --bench: also the benchmarks' tools (hyperfine,
-#                               GNU time), which the tests do not need
+#                               GNU time, strace, perf, xdelta3, zstd, bsdiff),
+#                               which the tests do not need
 set -euo pipefail
 
 need_root() {
@@ -35,6 +36,8 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 # dumpdiff's benchmark: its system calls and where its time goes.
 if [ "${1:-}" = "--bench" ]; then packages+=(strace linux-perf); fi
+# dumpdiff --shifts beside the tools that follow inserted and deleted bytes.
+if [ "${1:-}" = "--bench" ]; then packages+=(xdelta3 zstd bsdiff); fi
 
 missing=()
 for p in "${packages[@]}"; do
