@@ -31,14 +31,15 @@ constexpr std::uint64_t kAnchorGap = 32;
 constexpr unsigned kMostCandidates = 1024;
 // Places this close are tried one by one before any search.
 constexpr std::uint64_t kNearbyReach = 8;
-// The search passes the files this many bytes at a time between fills
-// while it fingerprints every position ...
-constexpr std::size_t kSearchBatch = 64 * 1024;
-// ... and past that, where only anchors count, in pieces of this many bytes
-// of each file that the threads look through at once, at most kFarPieces
-// pieces of each a batch.
+// The search passes the near reach in one batch; past that, where only
+// anchors count, in pieces of this many bytes of each file that the threads
+// look through at once, at most kFarPieces pieces of each a batch.
 constexpr std::size_t kFarPiece = 128 * 1024;
 constexpr unsigned kFarPieces = 8;
+// The first round of a far batch, in steps, and the shortest piece that a
+// thread hashes.
+constexpr std::uint64_t kFirstFarRound = 16 * 1024;
+constexpr std::uint64_t kSmallestFarPiece = 4 * 1024;
 // Where every position stops being fingerprinted: the grams that start
 // within the near reach are complete.
 constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
@@ -128,7 +129,7 @@ class Aligner {
   Outcome<Resync> Search();
   std::optional<Resync> TryNearby();
   void Step(int s, std::uint64_t d);
-  std::uint64_t FarBatch(std::uint64_t d, std::uint64_t end);
+  Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
   void Anchor(int s, std::uint64_t offset, std::uint64_t key);
   std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]);
   void Consider(std::uint64_t i, std::uint64_t j);
@@ -158,6 +159,7 @@ class Aligner {
   std::optional<Resync> best_;
   std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
   unsigned candidates_ = 0;
+  std::uint64_t far_round_ = kFirstFarRound;  // the steps hashed in the next round of FarBatch()
   // The agreements looked at, by diagonal (FILE2's offset less FILE1's).
   struct Stretch {
     bool used = false;
@@ -452,7 +454,15 @@ void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
 // Passes steps [d, end) of both files by their anchors alone: the threads
 // find the anchors of pieces of each file, then they are taken in the order
 // of their steps, as Step() would. Returns the step reached.
-std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
+// A find usually ends the search soon after it (a block of a few KiB
+// inserted or replaced), so the steps are read and hashed in rounds that
+// start at kFirstFarRound and double up to a batch (from batch to batch of
+// one search), and none far past the step that ends the search is read or
+// hashed at all. Each round is read with the batch's `keep` and
+// kSolidAgreement bytes past it, and the anchors are taken in the same
+// order whatever the rounds, so every agreement measured and every find is
+// the same as with one round a batch.
+Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]) {
   struct Found {
     std::uint64_t offset, key;
   };
@@ -461,56 +471,75 @@ std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
     std::uint64_t from, to;
     std::vector<Found> anchors;
   };
-  std::vector<Piece> pieces;
-  for (int s = 0; s < 2; ++s) {
-    const std::uint64_t from = side_[s].base + d;
-    const std::uint64_t to = std::min(side_[s].base + end, w(s).end());
-    for (std::uint64_t at = from; at < to; at += kFarPiece) {
-      pieces.push_back(Piece{s, at, std::min(at + kFarPiece, to), {}});
-    }
-  }
-  const auto find = [&](std::size_t k) {
-    Piece& piece = pieces[k];
-    const ByteWindow& window = w(piece.side);
-    // The gear hash depends on the last 64 bytes only: start it that far
-    // back (d is past kGearSpan here).
-    std::uint64_t gear = 0;
-    for (std::uint64_t at = piece.from - (kGearSpan - 1); at < piece.from; ++at) {
-      gear = NextGear(gear, *window.at(at));
-    }
-    const unsigned char* bytes = window.at(piece.from);
-    const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
-    for (std::size_t i = 0; i < length; ++i) {
-      gear = NextGear(gear, bytes[i]);
-      if (IsFarAnchor(gear)) piece.anchors.push_back(Found{piece.from + i, GramEndingAt(bytes + i)});
-    }
-  };
-  if (pool_) {
-    pool_->Run(pieces.size(), find);
-  } else {
-    for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
-  }
-  // Each file's anchors in order, kAnchorGap apart, as steps.
-  std::vector<Found> steps[2];  // offsets made steps
+  const std::uint64_t threads = pool_ ? pool_->threads() : 1;
   std::uint64_t last[2] = {side_[0].last_anchor, side_[1].last_anchor};
   bool any[2] = {side_[0].any_anchor, side_[1].any_anchor};
-  for (const Piece& piece : pieces) {
-    const int s = piece.side;
-    for (const Found& found : piece.anchors) {
-      if (any[s] && found.offset < last[s] + kAnchorGap) continue;
-      any[s] = true;
-      last[s] = found.offset;
-      steps[s].push_back(Found{found.offset - side_[s].base, found.key});
+  std::vector<Piece> pieces;
+  std::vector<Found> steps[2];  // offsets made steps
+  while (d < end) {
+    const std::uint64_t round_end = std::min(end, d + far_round_);
+    far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
+    const std::uint64_t want[2] = {side_[0].base + round_end + kSolidAgreement,
+                                   side_[1].base + round_end + kSolidAgreement};
+    if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+    // A piece for each thread (of both files together), none longer than
+    // kFarPiece.
+    const std::uint64_t piece_length = std::min<std::uint64_t>(
+        kFarPiece, std::max<std::uint64_t>(kSmallestFarPiece, 2 * (round_end - d) / threads));
+    pieces.clear();
+    for (int s = 0; s < 2; ++s) {
+      const std::uint64_t from = side_[s].base + d;
+      const std::uint64_t to = std::min(side_[s].base + round_end, w(s).end());
+      for (std::uint64_t at = from; at < to; at += piece_length) {
+        pieces.push_back(Piece{s, at, std::min(at + piece_length, to), {}});
+      }
     }
-  }
-  std::size_t next[2] = {0, 0};
-  for (;;) {
-    const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
-    if (!more0 && !more1) break;
-    const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
-    const Found& found = steps[s][next[s]++];
-    if (best_ && found.offset > limit_) return found.offset;
-    Anchor(s, side_[s].base + found.offset, found.key);
+    const auto find = [&](std::size_t k) {
+      Piece& piece = pieces[k];
+      const ByteWindow& window = w(piece.side);
+      // The gear hash depends on the last 64 bytes only: start it that far
+      // back (d is past kGearSpan here).
+      std::uint64_t gear = 0;
+      for (std::uint64_t at = piece.from - (kGearSpan - 1); at < piece.from; ++at) {
+        gear = NextGear(gear, *window.at(at));
+      }
+      const unsigned char* bytes = window.at(piece.from);
+      const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
+      for (std::size_t i = 0; i < length; ++i) {
+        gear = NextGear(gear, bytes[i]);
+        if (IsFarAnchor(gear)) piece.anchors.push_back(Found{piece.from + i, GramEndingAt(bytes + i)});
+      }
+    };
+    if (pool_ && pieces.size() > 1) {
+      pool_->Run(pieces.size(), find);
+    } else {
+      for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
+    }
+    // Each file's anchors in order, kAnchorGap apart, as steps.
+    steps[0].clear();
+    steps[1].clear();
+    for (const Piece& piece : pieces) {
+      const int s = piece.side;
+      for (const Found& found : piece.anchors) {
+        if (any[s] && found.offset < last[s] + kAnchorGap) continue;
+        any[s] = true;
+        last[s] = found.offset;
+        steps[s].push_back(Found{found.offset - side_[s].base, found.key});
+      }
+    }
+    std::size_t next[2] = {0, 0};
+    for (;;) {
+      const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
+      if (!more0 && !more1) break;
+      const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
+      const Found& found = steps[s][next[s]++];
+      if (best_ && found.offset > limit_) return found.offset;
+      Anchor(s, side_[s].base + found.offset, found.key);
+    }
+    d = round_end;
+    // Every anchor up to the limit was taken: the next round would only
+    // find where to stop.
+    if (best_ && d > limit_) return d;
   }
   return end;
 }
@@ -560,6 +589,7 @@ Outcome<Resync> Aligner::Search() {
   }
   best_.reset();
   candidates_ = 0;
+  far_round_ = kFirstFarRound;
   for (Stretch& stretch : seen_) stretch = Stretch();
   const std::uint64_t window = options_.window;
   for (std::uint64_t d = 0;;) {
@@ -585,7 +615,7 @@ Outcome<Resync> Aligner::Search() {
     }
     const bool near = d < kNearEnd;
     const std::uint64_t batch =
-        near ? kSearchBatch : kFarPiece * std::min(kFarPieces, pool_ ? pool_->threads() : 1u);
+        near ? kNearEnd - d : kFarPiece * std::min(kFarPieces, pool_ ? pool_->threads() : 1u);
     std::uint64_t keep[2], want[2];
     for (int s = 0; s < 2; ++s) {
       const std::uint64_t here = side_[s].base + d;
@@ -593,16 +623,18 @@ Outcome<Resync> Aligner::Search() {
       keep[s] -= std::min(keep[s], kKeepBehind);
       want[s] = here + batch + kSolidAgreement;
     }
-    if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
     if (near) {
-      const std::uint64_t batch_end = std::min<std::uint64_t>(d + batch, kNearEnd);
+      if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+      const std::uint64_t batch_end = d + batch;
       for (; d < batch_end && !(best_ && d > limit_); ++d) {
         if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) break;
         Step(0, d);
         Step(1, d);
       }
     } else {
-      d = FarBatch(d, d + batch);
+      Outcome<std::uint64_t> reached = FarBatch(d, d + batch, keep);
+      if (!reached.ok()) return reached.fault();
+      d = reached.value();
     }
     sink_.OnProgress(side_[0].base + d);
   }
