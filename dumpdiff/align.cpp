@@ -128,7 +128,8 @@ class Aligner {
   Parallel AgreeInParallel(std::optional<Fault>& fault);
   Outcome<Resync> Search();
   std::optional<Resync> TryNearby();
-  void Step(int s, std::uint64_t d);
+  void NearSteps(std::uint64_t& d, std::uint64_t end);
+  void Step(int s, std::uint64_t d, std::uint64_t key, bool anchor);
   Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
   void Anchor(int s, std::uint64_t offset, std::uint64_t key);
   std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]);
@@ -390,22 +391,64 @@ void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
   Offer(c);
 }
 
-// Passes byte d of side s's stretch: fingerprints the gram that ends there,
-// and looks it up in the other file's tables.
-void Aligner::Step(int s, std::uint64_t d) {
+// Passes steps [d, end) of the near reach, both files a step at a time,
+// while the search goes on; d is the step reached. The fingerprints are
+// made a stretch ahead of their table work, so that the slots they go to
+// are asked for before they are needed: on random bytes nearly every
+// insert and look-up goes to a slot that no other step touched.
+void Aligner::NearSteps(std::uint64_t& d, std::uint64_t end) {
+  constexpr std::uint64_t kStretch = 256;
+  constexpr std::uint64_t kAhead = 8;  // steps between a slot's prefetch and its use
+  std::uint64_t keys[2][kStretch];
+  bool anchors[2][kStretch];
+  while (d < end) {
+    const std::uint64_t stretch_end = std::min(end, d + kStretch);
+    const std::uint64_t count = stretch_end - d;
+    for (int s = 0; s < 2; ++s) {
+      SearchSide& side = side_[s];
+      const std::uint64_t file_end = w(s).end();
+      for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t offset = side.base + d + k;
+        if (offset >= file_end) break;  // this file has ended: Step() looks at none of these
+        const unsigned char byte = *w(s).at(offset);
+        side.gear = NextGear(side.gear, byte);
+        if (d + k >= kMinimumAgreement) {
+          side.gram.Roll(byte, *w(s).at(offset - kMinimumAgreement));
+        } else {
+          side.gram.Add(byte);
+        }
+        keys[s][k] = side.gram.value();
+        anchors[s][k] = IsAnchor(side.gear);
+      }
+    }
+    const std::uint64_t held[2] = {std::min(count, w(0).end() - std::min(w(0).end(), side_[0].base + d)),
+                                   std::min(count, w(1).end() - std::min(w(1).end(), side_[1].base + d))};
+    for (std::uint64_t k = 0; k < count; ++k, ++d) {
+      if (best_ && d > limit_) return;
+      if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) return;
+      if (k + kAhead < count) {
+        for (int s = 0; s < 2; ++s) {
+          if (k + kAhead < held[s]) {
+            near_[s].Prefetch(keys[s][k + kAhead]);
+            near_[1 - s].Prefetch(keys[s][k + kAhead]);
+          }
+        }
+      }
+      for (int s = 0; s < 2; ++s) {
+        if (k < held[s]) Step(s, d, keys[s][k], anchors[s][k]);
+      }
+    }
+  }
+}
+
+// Passes byte d of side s's stretch, whose gram (the one that ends there)
+// has fingerprint `key`, an anchor if `anchor`: looks it up in the other
+// file's tables.
+void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
   SearchSide& side = side_[s];
   const std::uint64_t offset = side.base + d;
-  if (offset >= w(s).end()) return;  // this file has ended
-  const unsigned char byte = *w(s).at(offset);
-  side.gear = NextGear(side.gear, byte);
-  if (d >= kMinimumAgreement) {
-    side.gram.Roll(byte, *w(s).at(offset - kMinimumAgreement));
-  } else {
-    side.gram.Add(byte);
-  }
   if (d + 1 < kMinimumAgreement) return;
   const std::uint64_t start = offset + 1 - kMinimumAgreement;
-  const std::uint64_t key = side.gram.value();
   const auto consider = [&](std::uint32_t low) {
     const std::uint64_t other = AnchorTable::Near(low, w(1 - s).end());
     if (s == 0) {
@@ -416,7 +459,7 @@ void Aligner::Step(int s, std::uint64_t d) {
   };
   if (start - side.base < kNearReach) near_[s].Insert(key, start);
   if (std::optional<std::uint32_t> other = near_[1 - s].Find(key)) consider(*other);
-  if (d + 1 >= kGearSpan && IsAnchor(side.gear) &&
+  if (d + 1 >= kGearSpan && anchor &&
       (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     Anchor(s, offset, key);
   }
@@ -625,12 +668,7 @@ Outcome<Resync> Aligner::Search() {
     }
     if (near) {
       if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
-      const std::uint64_t batch_end = d + batch;
-      for (; d < batch_end && !(best_ && d > limit_); ++d) {
-        if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) break;
-        Step(0, d);
-        Step(1, d);
-      }
+      NearSteps(d, d + batch);
     } else {
       Outcome<std::uint64_t> reached = FarBatch(d, d + batch, keep);
       if (!reached.ok()) return reached.fault();
