@@ -40,6 +40,8 @@ constexpr unsigned kFarPieces = 8;
 // thread hashes.
 constexpr std::uint64_t kFirstFarRound = 16 * 1024;
 constexpr std::uint64_t kSmallestFarPiece = 4 * 1024;
+// Anchors of each file between a table slot's prefetch and its use.
+constexpr std::size_t kFarAhead = 4;
 // Where every position stops being fingerprinted: the grams that start
 // within the near reach are complete.
 constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
@@ -574,6 +576,15 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
     for (;;) {
       const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
       if (!more0 && !more1) break;
+      // The tables' slots for the anchors a few ahead, asked for early (as
+      // in NearSteps()).
+      for (int s = 0; s < 2; ++s) {
+        if (next[s] + kFarAhead < steps[s].size()) {
+          const std::uint64_t key = steps[s][next[s] + kFarAhead].key;
+          far_[s].Prefetch(key);
+          far_[1 - s].Prefetch(key);
+        }
+      }
       const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
       const Found& found = steps[s][next[s]++];
       if (best_ && found.offset > limit_) return found.offset;
@@ -599,8 +610,11 @@ std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const s
   std::uint64_t room[2];
   for (int s = 0; s < 2; ++s) {
     room[s] = w(s).Prepare(keep[s], want[s]);
-    for (std::uint64_t at = w(s).end(); at < room[s]; at += options_.read_size) {
-      pieces.push_back(Piece{s, at, std::min<std::uint64_t>(at + options_.read_size, room[s])});
+    // In pieces of at most kFarPiece, so that a read of a MiB or two of each
+    // file is shared by the threads rather than made by two of them.
+    const std::uint64_t piece = std::min<std::uint64_t>(options_.read_size, kFarPiece);
+    for (std::uint64_t at = w(s).end(); at < room[s]; at += piece) {
+      pieces.push_back(Piece{s, at, std::min<std::uint64_t>(at + piece, room[s])});
     }
   }
   std::vector<std::optional<Fault>> faults(pieces.size());
