@@ -31,14 +31,17 @@ constexpr std::uint64_t kAnchorGap = 32;
 constexpr unsigned kMostCandidates = 1024;
 // Places this close are tried one by one before any search.
 constexpr std::uint64_t kNearbyReach = 8;
-// The search passes the files this many bytes at a time between fills
-// while it fingerprints every position ...
-constexpr std::size_t kSearchBatch = 64 * 1024;
-// ... and past that, where only anchors count, in pieces of this many bytes
-// of each file that the threads look through at once, at most kFarPieces
-// pieces of each a batch.
+// The search passes the near reach in one batch; past that, where only
+// anchors count, in pieces of this many bytes of each file that the threads
+// look through at once, at most kFarPieces pieces of each a batch.
 constexpr std::size_t kFarPiece = 128 * 1024;
 constexpr unsigned kFarPieces = 8;
+// The first round of a far batch, in steps, and the shortest piece that a
+// thread hashes.
+constexpr std::uint64_t kFirstFarRound = 16 * 1024;
+constexpr std::uint64_t kSmallestFarPiece = 4 * 1024;
+// Anchors of each file between a table slot's prefetch and its use.
+constexpr std::size_t kFarAhead = 4;
 // Where every position stops being fingerprinted: the grams that start
 // within the near reach are complete.
 constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
@@ -127,8 +130,9 @@ class Aligner {
   Parallel AgreeInParallel(std::optional<Fault>& fault);
   Outcome<Resync> Search();
   std::optional<Resync> TryNearby();
-  void Step(int s, std::uint64_t d);
-  std::uint64_t FarBatch(std::uint64_t d, std::uint64_t end);
+  void NearSteps(std::uint64_t& d, std::uint64_t end);
+  void Step(int s, std::uint64_t d, std::uint64_t key, bool anchor);
+  Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
   void Anchor(int s, std::uint64_t offset, std::uint64_t key);
   std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]);
   void Consider(std::uint64_t i, std::uint64_t j);
@@ -158,6 +162,7 @@ class Aligner {
   std::optional<Resync> best_;
   std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
   unsigned candidates_ = 0;
+  std::uint64_t far_round_ = kFirstFarRound;  // the steps hashed in the next round of FarBatch()
   // The agreements looked at, by diagonal (FILE2's offset less FILE1's).
   struct Stretch {
     bool used = false;
@@ -388,22 +393,64 @@ void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
   Offer(c);
 }
 
-// Passes byte d of side s's stretch: fingerprints the gram that ends there,
-// and looks it up in the other file's tables.
-void Aligner::Step(int s, std::uint64_t d) {
+// Passes steps [d, end) of the near reach, both files a step at a time,
+// while the search goes on; d is the step reached. The fingerprints are
+// made a stretch ahead of their table work, so that the slots they go to
+// are asked for before they are needed: on random bytes nearly every
+// insert and look-up goes to a slot that no other step touched.
+void Aligner::NearSteps(std::uint64_t& d, std::uint64_t end) {
+  constexpr std::uint64_t kStretch = 256;
+  constexpr std::uint64_t kAhead = 8;  // steps between a slot's prefetch and its use
+  std::uint64_t keys[2][kStretch];
+  bool anchors[2][kStretch];
+  while (d < end) {
+    const std::uint64_t stretch_end = std::min(end, d + kStretch);
+    const std::uint64_t count = stretch_end - d;
+    for (int s = 0; s < 2; ++s) {
+      SearchSide& side = side_[s];
+      const std::uint64_t file_end = w(s).end();
+      for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t offset = side.base + d + k;
+        if (offset >= file_end) break;  // this file has ended: Step() looks at none of these
+        const unsigned char byte = *w(s).at(offset);
+        side.gear = NextGear(side.gear, byte);
+        if (d + k >= kMinimumAgreement) {
+          side.gram.Roll(byte, *w(s).at(offset - kMinimumAgreement));
+        } else {
+          side.gram.Add(byte);
+        }
+        keys[s][k] = side.gram.value();
+        anchors[s][k] = IsAnchor(side.gear);
+      }
+    }
+    const std::uint64_t held[2] = {std::min(count, w(0).end() - std::min(w(0).end(), side_[0].base + d)),
+                                   std::min(count, w(1).end() - std::min(w(1).end(), side_[1].base + d))};
+    for (std::uint64_t k = 0; k < count; ++k, ++d) {
+      if (best_ && d > limit_) return;
+      if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) return;
+      if (k + kAhead < count) {
+        for (int s = 0; s < 2; ++s) {
+          if (k + kAhead < held[s]) {
+            near_[s].Prefetch(keys[s][k + kAhead]);
+            near_[1 - s].Prefetch(keys[s][k + kAhead]);
+          }
+        }
+      }
+      for (int s = 0; s < 2; ++s) {
+        if (k < held[s]) Step(s, d, keys[s][k], anchors[s][k]);
+      }
+    }
+  }
+}
+
+// Passes byte d of side s's stretch, whose gram (the one that ends there)
+// has fingerprint `key`, an anchor if `anchor`: looks it up in the other
+// file's tables.
+void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
   SearchSide& side = side_[s];
   const std::uint64_t offset = side.base + d;
-  if (offset >= w(s).end()) return;  // this file has ended
-  const unsigned char byte = *w(s).at(offset);
-  side.gear = NextGear(side.gear, byte);
-  if (d >= kMinimumAgreement) {
-    side.gram.Roll(byte, *w(s).at(offset - kMinimumAgreement));
-  } else {
-    side.gram.Add(byte);
-  }
   if (d + 1 < kMinimumAgreement) return;
   const std::uint64_t start = offset + 1 - kMinimumAgreement;
-  const std::uint64_t key = side.gram.value();
   const auto consider = [&](std::uint32_t low) {
     const std::uint64_t other = AnchorTable::Near(low, w(1 - s).end());
     if (s == 0) {
@@ -414,7 +461,7 @@ void Aligner::Step(int s, std::uint64_t d) {
   };
   if (start - side.base < kNearReach) near_[s].Insert(key, start);
   if (std::optional<std::uint32_t> other = near_[1 - s].Find(key)) consider(*other);
-  if (d + 1 >= kGearSpan && IsAnchor(side.gear) &&
+  if (d + 1 >= kGearSpan && anchor &&
       (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     Anchor(s, offset, key);
   }
@@ -452,7 +499,15 @@ void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
 // Passes steps [d, end) of both files by their anchors alone: the threads
 // find the anchors of pieces of each file, then they are taken in the order
 // of their steps, as Step() would. Returns the step reached.
-std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
+// A find usually ends the search soon after it (a block of a few KiB
+// inserted or replaced), so the steps are read and hashed in rounds that
+// start at kFirstFarRound and double up to a batch (from batch to batch of
+// one search), and none far past the step that ends the search is read or
+// hashed at all. Each round is read with the batch's `keep` and
+// kSolidAgreement bytes past it, and the anchors are taken in the same
+// order whatever the rounds, so every agreement measured and every find is
+// the same as with one round a batch.
+Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]) {
   struct Found {
     std::uint64_t offset, key;
   };
@@ -461,56 +516,84 @@ std::uint64_t Aligner::FarBatch(std::uint64_t d, std::uint64_t end) {
     std::uint64_t from, to;
     std::vector<Found> anchors;
   };
-  std::vector<Piece> pieces;
-  for (int s = 0; s < 2; ++s) {
-    const std::uint64_t from = side_[s].base + d;
-    const std::uint64_t to = std::min(side_[s].base + end, w(s).end());
-    for (std::uint64_t at = from; at < to; at += kFarPiece) {
-      pieces.push_back(Piece{s, at, std::min(at + kFarPiece, to), {}});
-    }
-  }
-  const auto find = [&](std::size_t k) {
-    Piece& piece = pieces[k];
-    const ByteWindow& window = w(piece.side);
-    // The gear hash depends on the last 64 bytes only: start it that far
-    // back (d is past kGearSpan here).
-    std::uint64_t gear = 0;
-    for (std::uint64_t at = piece.from - (kGearSpan - 1); at < piece.from; ++at) {
-      gear = NextGear(gear, *window.at(at));
-    }
-    const unsigned char* bytes = window.at(piece.from);
-    const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
-    for (std::size_t i = 0; i < length; ++i) {
-      gear = NextGear(gear, bytes[i]);
-      if (IsFarAnchor(gear)) piece.anchors.push_back(Found{piece.from + i, GramEndingAt(bytes + i)});
-    }
-  };
-  if (pool_) {
-    pool_->Run(pieces.size(), find);
-  } else {
-    for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
-  }
-  // Each file's anchors in order, kAnchorGap apart, as steps.
-  std::vector<Found> steps[2];  // offsets made steps
+  const std::uint64_t threads = pool_ ? pool_->threads() : 1;
   std::uint64_t last[2] = {side_[0].last_anchor, side_[1].last_anchor};
   bool any[2] = {side_[0].any_anchor, side_[1].any_anchor};
-  for (const Piece& piece : pieces) {
-    const int s = piece.side;
-    for (const Found& found : piece.anchors) {
-      if (any[s] && found.offset < last[s] + kAnchorGap) continue;
-      any[s] = true;
-      last[s] = found.offset;
-      steps[s].push_back(Found{found.offset - side_[s].base, found.key});
+  std::vector<Piece> pieces;
+  std::vector<Found> steps[2];  // offsets made steps
+  while (d < end) {
+    const std::uint64_t round_end = std::min(end, d + far_round_);
+    far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
+    const std::uint64_t want[2] = {side_[0].base + round_end + kSolidAgreement,
+                                   side_[1].base + round_end + kSolidAgreement};
+    if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+    // A piece for each thread (of both files together), none longer than
+    // kFarPiece.
+    const std::uint64_t piece_length = std::min<std::uint64_t>(
+        kFarPiece, std::max<std::uint64_t>(kSmallestFarPiece, 2 * (round_end - d) / threads));
+    pieces.clear();
+    for (int s = 0; s < 2; ++s) {
+      const std::uint64_t from = side_[s].base + d;
+      const std::uint64_t to = std::min(side_[s].base + round_end, w(s).end());
+      for (std::uint64_t at = from; at < to; at += piece_length) {
+        pieces.push_back(Piece{s, at, std::min(at + piece_length, to), {}});
+      }
     }
-  }
-  std::size_t next[2] = {0, 0};
-  for (;;) {
-    const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
-    if (!more0 && !more1) break;
-    const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
-    const Found& found = steps[s][next[s]++];
-    if (best_ && found.offset > limit_) return found.offset;
-    Anchor(s, side_[s].base + found.offset, found.key);
+    const auto find = [&](std::size_t k) {
+      Piece& piece = pieces[k];
+      const ByteWindow& window = w(piece.side);
+      // The gear hash depends on the last 64 bytes only: start it that far
+      // back (d is past kGearSpan here).
+      std::uint64_t gear = 0;
+      for (std::uint64_t at = piece.from - (kGearSpan - 1); at < piece.from; ++at) {
+        gear = NextGear(gear, *window.at(at));
+      }
+      const unsigned char* bytes = window.at(piece.from);
+      const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
+      for (std::size_t i = 0; i < length; ++i) {
+        gear = NextGear(gear, bytes[i]);
+        if (IsFarAnchor(gear)) piece.anchors.push_back(Found{piece.from + i, GramEndingAt(bytes + i)});
+      }
+    };
+    if (pool_ && pieces.size() > 1) {
+      pool_->Run(pieces.size(), find);
+    } else {
+      for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
+    }
+    // Each file's anchors in order, kAnchorGap apart, as steps.
+    steps[0].clear();
+    steps[1].clear();
+    for (const Piece& piece : pieces) {
+      const int s = piece.side;
+      for (const Found& found : piece.anchors) {
+        if (any[s] && found.offset < last[s] + kAnchorGap) continue;
+        any[s] = true;
+        last[s] = found.offset;
+        steps[s].push_back(Found{found.offset - side_[s].base, found.key});
+      }
+    }
+    std::size_t next[2] = {0, 0};
+    for (;;) {
+      const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
+      if (!more0 && !more1) break;
+      // The tables' slots for the anchors a few ahead, asked for early (as
+      // in NearSteps()).
+      for (int s = 0; s < 2; ++s) {
+        if (next[s] + kFarAhead < steps[s].size()) {
+          const std::uint64_t key = steps[s][next[s] + kFarAhead].key;
+          far_[s].Prefetch(key);
+          far_[1 - s].Prefetch(key);
+        }
+      }
+      const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
+      const Found& found = steps[s][next[s]++];
+      if (best_ && found.offset > limit_) return found.offset;
+      Anchor(s, side_[s].base + found.offset, found.key);
+    }
+    d = round_end;
+    // Every anchor up to the limit was taken: the next round would only
+    // find where to stop.
+    if (best_ && d > limit_) return d;
   }
   return end;
 }
@@ -527,8 +610,11 @@ std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const s
   std::uint64_t room[2];
   for (int s = 0; s < 2; ++s) {
     room[s] = w(s).Prepare(keep[s], want[s]);
-    for (std::uint64_t at = w(s).end(); at < room[s]; at += options_.read_size) {
-      pieces.push_back(Piece{s, at, std::min<std::uint64_t>(at + options_.read_size, room[s])});
+    // In pieces of at most kFarPiece, so that a read of a MiB or two of each
+    // file is shared by the threads rather than made by two of them.
+    const std::uint64_t piece = std::min<std::uint64_t>(options_.read_size, kFarPiece);
+    for (std::uint64_t at = w(s).end(); at < room[s]; at += piece) {
+      pieces.push_back(Piece{s, at, std::min<std::uint64_t>(at + piece, room[s])});
     }
   }
   std::vector<std::optional<Fault>> faults(pieces.size());
@@ -560,6 +646,7 @@ Outcome<Resync> Aligner::Search() {
   }
   best_.reset();
   candidates_ = 0;
+  far_round_ = kFirstFarRound;
   for (Stretch& stretch : seen_) stretch = Stretch();
   const std::uint64_t window = options_.window;
   for (std::uint64_t d = 0;;) {
@@ -585,7 +672,7 @@ Outcome<Resync> Aligner::Search() {
     }
     const bool near = d < kNearEnd;
     const std::uint64_t batch =
-        near ? kSearchBatch : kFarPiece * std::min(kFarPieces, pool_ ? pool_->threads() : 1u);
+        near ? kNearEnd - d : kFarPiece * std::min(kFarPieces, pool_ ? pool_->threads() : 1u);
     std::uint64_t keep[2], want[2];
     for (int s = 0; s < 2; ++s) {
       const std::uint64_t here = side_[s].base + d;
@@ -593,16 +680,13 @@ Outcome<Resync> Aligner::Search() {
       keep[s] -= std::min(keep[s], kKeepBehind);
       want[s] = here + batch + kSolidAgreement;
     }
-    if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
     if (near) {
-      const std::uint64_t batch_end = std::min<std::uint64_t>(d + batch, kNearEnd);
-      for (; d < batch_end && !(best_ && d > limit_); ++d) {
-        if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) break;
-        Step(0, d);
-        Step(1, d);
-      }
+      if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+      NearSteps(d, d + batch);
     } else {
-      d = FarBatch(d, d + batch);
+      Outcome<std::uint64_t> reached = FarBatch(d, d + batch, keep);
+      if (!reached.ok()) return reached.fault();
+      d = reached.value();
     }
     sink_.OnProgress(side_[0].base + d);
   }

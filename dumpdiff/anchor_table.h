@@ -25,6 +25,9 @@ class AnchorTable {
   void Insert(std::uint64_t key, std::uint64_t offset);
   // The low 32 bits of the offset noted under `key`.
   std::optional<std::uint32_t> Find(std::uint64_t key) const;
+  // Asks for the slot where `key` is looked for first to be brought into
+  // the cache, ahead of its Insert() or Find().
+  void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Index(key)]); }
   bool full() const { return used_.size() >= slots_.size() / 2; }
   void Clear();
 
