@@ -30,7 +30,7 @@
 # (build/bench-data unless set); DUMPDIFF_BEFORE and DUMPDIFF_BEFORE_EXE, a
 # host dumpdiff and a 32-bit dumpdiff.exe built from an earlier commit, to
 # be measured beside this build (optional). Run it under
-# `flock /work/coord/machine.lock` on a shared machine. The cold-cache group
+# `flock FILE` on a shared machine. The cold-cache group
 # drops the page cache (as root) before each of its runs.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)

@@ -14,8 +14,9 @@
 #     itself with its start cut), each beside its identical pair;
 #   - peak RSS on a 1 MiB pair and on the large pair with one insertion;
 #   - bsdiff on a 64 MiB pair, for the record (it needs about 17 x the file).
-# Figures only: nothing passes or fails. Takes the machine lock while timing
-# (not when DUMPDIFF_BENCH_LOCKED is set: its caller holds it).
+# Figures only: nothing passes or fails. Times under `flock
+# $DUMPDIFF_BENCH_LOCK` when that is set (not when DUMPDIFF_BENCH_LOCKED is
+# set too: its caller holds it).
 #
 #   scripts/bench-shifts.sh [--quick]
 # --quick: 256 MiB files (64 MiB hard inputs) instead of 2 GiB (512 MiB);
@@ -103,11 +104,13 @@ timed() {
 }
 export -f measure warm timed
 export dd runs scratch
-# Under the machine lock, unless the caller (bench-dumpdiff.sh) holds it.
-if [ -n "${DUMPDIFF_BENCH_LOCKED:-}" ]; then
-  bash -c timed
+# On a shared machine DUMPDIFF_BENCH_LOCK names a lock file that keeps two
+# timed runs apart; not taken again when the caller (bench-dumpdiff.sh)
+# holds it.
+if [ -n "${DUMPDIFF_BENCH_LOCK:-}" ] && [ -z "${DUMPDIFF_BENCH_LOCKED:-}" ]; then
+  flock "$DUMPDIFF_BENCH_LOCK" bash -c timed
 else
-  flock /work/coord/machine.lock bash -c timed
+  bash -c timed
 fi
 
 echo "=== ratios"
