@@ -362,5 +362,5 @@ echo "load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 "$repo/scripts/bench-dumpdiff-report.py" "$results" "$size" "$threads_all"
 
 # The figures of the shift-following mode (--shifts), a script of their own;
-# the machine lock, if this run holds it, is not taken again there.
+# a lock that this whole run is held under is not taken again there.
 DUMPDIFF_BENCH_LOCKED=1 bash "$repo/scripts/bench-shifts.sh" ${quick:+--quick}
