@@ -253,22 +253,39 @@ void Progress::Erase() {
   shown_width_ = 0;
 }
 
-ReportSink::ReportSink(const ReportOptions& options, const std::string& first_name,
-                       const std::string& second_name, Progress& progress)
-    : options_(options),
-      names_{&first_name, &second_name},
-      progress_(progress),
+ListingBuffer::ListingBuffer(Progress& progress)
+    : progress_(progress),
       share_terminal_(ShareTerminal()),
       out_is_terminal_(IsTerminal(Channel::out)),
       last_flush_(std::chrono::steady_clock::now()) {
   buffer_.reserve(kFlushAt + 4096);
 }
 
-ReportSink::~ReportSink() { Flush(); }
+ListingBuffer::~ListingBuffer() { Flush(); }
 
-void ReportSink::LineDone() {
+void ListingBuffer::LineDone() {
   if (buffer_.size() >= kFlushAt) Flush();
 }
+
+void ListingBuffer::Progressed(std::uint64_t done) {
+  if (out_is_terminal_ && !buffer_.empty() &&
+      std::chrono::steady_clock::now() - last_flush_ > std::chrono::milliseconds(100)) {
+    Flush();
+  }
+  progress_.Update(done);
+}
+
+void ListingBuffer::Flush() {
+  if (buffer_.empty()) return;
+  if (share_terminal_) progress_.Erase();
+  WriteText(Channel::out, buffer_);
+  buffer_.clear();
+  last_flush_ = std::chrono::steady_clock::now();
+}
+
+ReportSink::ReportSink(const ReportOptions& options, const std::string& first_name,
+                       const std::string& second_name, Progress& progress)
+    : options_(options), names_{&first_name, &second_name}, out_(progress) {}
 
 void ReportSink::OnRun(const Run& run) {
   if (run.only_in == 0) ++common_runs_;
@@ -276,35 +293,19 @@ void ReportSink::OnRun(const Run& run) {
   if (options_.rows && run.only_in == 0) return;
   const std::string& tail_name = run.only_in != 0 ? *names_[run.only_in - 1] : std::string();
   if (options_.json) {
-    AppendRunJson(buffer_, run, tail_name);
+    AppendRunJson(out_.text(), run, tail_name);
   } else {
-    AppendRunLine(buffer_, run, tail_name);
+    AppendRunLine(out_.text(), run, tail_name);
   }
-  LineDone();
+  out_.LineDone();
 }
 
 void ReportSink::OnRow(const Row& row) {
   if (options_.quiet || !options_.rows) return;
-  AppendRowLines(buffer_, row, options_.colour);
-  LineDone();
+  AppendRowLines(out_.text(), row, options_.colour);
+  out_.LineDone();
 }
 
-void ReportSink::OnProgress(std::uint64_t compared) {
-  // A person reading the terminal sees the lines as they are found, not
-  // when 64 KiB have gathered.
-  if (out_is_terminal_ && !buffer_.empty() &&
-      std::chrono::steady_clock::now() - last_flush_ > std::chrono::milliseconds(100)) {
-    Flush();
-  }
-  progress_.Update(compared);
-}
-
-void ReportSink::Flush() {
-  if (buffer_.empty()) return;
-  if (share_terminal_) progress_.Erase();
-  WriteText(Channel::out, buffer_);
-  buffer_.clear();
-  last_flush_ = std::chrono::steady_clock::now();
-}
+void ReportSink::OnProgress(std::uint64_t compared) { out_.Progressed(compared); }
 
 }  // namespace dumpdiff

@@ -57,6 +57,30 @@ class Progress {
   std::size_t shown_width_ = 0;
 };
 
+// Standard output gathered in a large buffer that goes out in big writes;
+// the progress line, where it shares the terminal, is erased first. Both
+// modes' sinks print through one.
+class ListingBuffer {
+ public:
+  explicit ListingBuffer(Progress& progress);
+  ~ListingBuffer();  // writes out what is left
+
+  std::string& text() { return buffer_; }
+  // After each line: writes out once enough has gathered.
+  void LineDone();
+  // On the scan's progress: a person reading the terminal sees the lines as
+  // they are found, not when 64 KiB have gathered.
+  void Progressed(std::uint64_t done);
+  void Flush();
+
+ private:
+  Progress& progress_;
+  bool share_terminal_;
+  bool out_is_terminal_;
+  std::string buffer_;
+  std::chrono::steady_clock::time_point last_flush_;
+};
+
 struct ReportOptions {
   bool quiet = false;   // print nothing on standard output
   bool rows = false;    // the rows view instead of the run lines
@@ -70,26 +94,19 @@ class ReportSink final : public ScanSink {
  public:
   ReportSink(const ReportOptions& options, const std::string& first_name,
              const std::string& second_name, Progress& progress);
-  ~ReportSink() override;
 
   void OnRun(const Run& run) override;
   void OnRow(const Row& row) override;
   void OnProgress(std::uint64_t compared) override;
 
   // Writes out what is buffered.
-  void Flush();
+  void Flush() { out_.Flush(); }
   std::uint64_t common_runs() const { return common_runs_; }
 
  private:
-  void LineDone();
-
   ReportOptions options_;
   const std::string* names_[2];
-  Progress& progress_;
-  bool share_terminal_;
-  bool out_is_terminal_;
-  std::string buffer_;
-  std::chrono::steady_clock::time_point last_flush_;
+  ListingBuffer out_;
   std::uint64_t common_runs_ = 0;
 };
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "console.h"
-
 namespace dumpdiff {
 namespace {
 
-constexpr std::size_t kFlushAt = 64 * 1024;
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kGreen[] = "\x1b[32m";
 constexpr char kPlain[] = "\x1b[0m";
@@ -142,42 +139,20 @@ std::string ShiftSummaryText(const AlignSummary& summary, const std::string& fir
 }
 
 HunkReportSink::HunkReportSink(const ReportOptions& options, Progress& progress)
-    : options_(options),
-      progress_(progress),
-      share_terminal_(ShareTerminal()),
-      out_is_terminal_(IsTerminal(Channel::out)),
-      last_flush_(std::chrono::steady_clock::now()) {
-  buffer_.reserve(kFlushAt + 4096);
-}
-
-HunkReportSink::~HunkReportSink() { Flush(); }
+    : options_(options), out_(progress) {}
 
 void HunkReportSink::OnHunk(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
   if (options_.quiet) return;
   if (options_.json) {
-    AppendHunkJson(buffer_, hunk);
+    AppendHunkJson(out_.text(), hunk);
   } else if (options_.rows) {
-    AppendHunkRows(buffer_, hunk, first, second, options_.colour);
+    AppendHunkRows(out_.text(), hunk, first, second, options_.colour);
   } else {
-    AppendHunkLine(buffer_, hunk);
+    AppendHunkLine(out_.text(), hunk);
   }
-  if (buffer_.size() >= kFlushAt) Flush();
+  out_.LineDone();
 }
 
-void HunkReportSink::OnProgress(std::uint64_t passed) {
-  if (out_is_terminal_ && !buffer_.empty() &&
-      std::chrono::steady_clock::now() - last_flush_ > std::chrono::milliseconds(100)) {
-    Flush();
-  }
-  progress_.Update(passed);
-}
-
-void HunkReportSink::Flush() {
-  if (buffer_.empty()) return;
-  if (share_terminal_) progress_.Erase();
-  WriteText(Channel::out, buffer_);
-  buffer_.clear();
-  last_flush_ = std::chrono::steady_clock::now();
-}
+void HunkReportSink::OnProgress(std::uint64_t passed) { out_.Progressed(passed); }
 
 }  // namespace dumpdiff

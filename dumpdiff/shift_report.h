@@ -3,7 +3,6 @@
 // hunks as the aligner hands them over.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -34,18 +33,13 @@ std::string ShiftSummaryText(const AlignSummary& summary, const std::string& fir
 class HunkReportSink final : public HunkSink {
  public:
   HunkReportSink(const ReportOptions& options, Progress& progress);
-  ~HunkReportSink() override;
   void OnHunk(const Hunk& hunk, const HunkContext* first, const HunkContext* second) override;
   void OnProgress(std::uint64_t passed) override;
-  void Flush();
+  void Flush() { out_.Flush(); }
 
  private:
   ReportOptions options_;
-  Progress& progress_;
-  bool share_terminal_;
-  bool out_is_terminal_;
-  std::string buffer_;
-  std::chrono::steady_clock::time_point last_flush_;
+  ListingBuffer out_;
 };
 
 }  // namespace dumpdiff
