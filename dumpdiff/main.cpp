@@ -60,6 +60,20 @@ bool OutputFailed() {
   return true;
 }
 
+// After either mode's comparison: the progress line erased, then whatever
+// went wrong told, standard output's failure first and a source's fault
+// after it. True when anything did.
+template <typename Summary>
+bool EndedInTrouble(Progress& progress, const Outcome<Summary>& outcome) {
+  progress.Erase();
+  const bool output_failed = OutputFailed();
+  if (!outcome.ok()) {
+    Say(DescribeFault(outcome.fault()));
+    return true;
+  }
+  return output_failed;
+}
+
 // --shifts: the hunks, through the aligner.
 int CompareWithShifts(const CommandLine& line, std::unique_ptr<ByteSource> sources[2],
                       const ReportOptions& report) {
@@ -82,13 +96,7 @@ int CompareWithShifts(const CommandLine& line, std::unique_ptr<ByteSource> sourc
     outcome.emplace(Align(*sources[0], *sources[1], align, sink));
     sink.Flush();
   }
-  progress.Erase();
-  const bool output_failed = OutputFailed();
-  if (!outcome->ok()) {
-    Say(DescribeFault(outcome->fault()));
-    return kTrouble;
-  }
-  if (output_failed) return kTrouble;
+  if (EndedInTrouble(progress, *outcome)) return kTrouble;
   const AlignSummary& summary = outcome->value();
   if (!line.quiet) Say(ShiftSummaryText(summary, line.names[0], line.names[1], line.max_runs));
   return summary.differ ? kDiffer : kSame;
@@ -140,13 +148,7 @@ int Compare(const CommandLine& line) {
     sink.Flush();
     common_runs = sink.common_runs();
   }
-  progress.Erase();
-  const bool output_failed = OutputFailed();
-  if (!outcome->ok()) {
-    Say(DescribeFault(outcome->fault()));
-    return kTrouble;
-  }
-  if (output_failed) return kTrouble;
+  if (EndedInTrouble(progress, *outcome)) return kTrouble;
   const ScanSummary& summary = outcome->value();
   if (!line.quiet) {
     Say(SummaryText(summary, common_runs, line.names[0], line.names[1], line.max_runs));
