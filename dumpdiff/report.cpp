@@ -50,9 +50,6 @@ std::string Decimal(std::uint64_t value) {
   return std::string(digits, PutDecimal(digits, value));
 }
 
-std::string Counted(std::uint64_t count, const char* one, const char* many) {
-  return Decimal(count) + " " + (count == 1 ? one : many);
-}
 
 // "860.0 MiB": one decimal in the largest unit that keeps the figure at 1
 // or more.
@@ -114,6 +111,15 @@ char* PutBlanks(char* at, int count) {
 }
 
 }  // namespace
+
+void AppendOffset(std::string& out, std::uint64_t offset) {
+  char text[16];
+  out.append(text, PutHex(text, offset, 8));
+}
+
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+  return Decimal(count) + " " + (count == 1 ? one : many);
+}
 
 void AppendRunLine(std::string& out, const Run& run, const std::string& tail_name) {
   char line[80];

@@ -25,6 +25,13 @@ void AppendRunJson(std::string& out, const Run& run, const std::string& tail_nam
 // TEXT as a JSON string, quotes included.
 std::string JsonString(const std::string& text);
 
+// An offset as every line writes it: lowercase hexadecimal, at least 8
+// digits, appended to `out`.
+void AppendOffset(std::string& out, std::uint64_t offset);
+
+// "1 byte", "16 bytes": COUNT in decimal and the word that fits it.
+std::string Counted(std::uint64_t count, const char* one, const char* many);
+
 // The two lines of one row (FILE1's cells, FILE2's below them), and, without
 // colour, a third that marks the differing cells with "^^".
 void AppendRowLines(std::string& out, const Row& row, bool colour);

@@ -9,23 +9,12 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kGreen[] = "\x1b[32m";
 constexpr char kPlain[] = "\x1b[0m";
 
-void PutHex(std::string& out, std::uint64_t value) {
-  char reversed[16];
-  int count = 0;
-  do {
-    reversed[count++] = kHexDigits[value & 0xf];
-    value >>= 4;
-  } while (value != 0);
-  while (count < 8) reversed[count++] = '0';
-  while (count > 0) out += reversed[--count];
-}
-
 // "START-END", or "OFFSET" for no bytes.
 void PutSide(std::string& out, std::uint64_t offset, std::uint64_t length) {
-  PutHex(out, offset);
+  AppendOffset(out, offset);
   if (length == 0) return;
   out += '-';
-  PutHex(out, offset + length - 1);
+  AppendOffset(out, offset + length - 1);
 }
 
 const char* KindName(HunkKind kind) {
@@ -35,10 +24,6 @@ const char* KindName(HunkKind kind) {
     case HunkKind::deleted: return "deleted";
   }
   return "";
-}
-
-std::string Counted(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // One file's lines of a hunk: "N OFFSET  cells", marks below them without
@@ -52,7 +37,7 @@ void PutContext(std::string& out, int file, const HunkContext& context, std::uin
     const std::uint64_t line_offset = context.line_offset + 16 * line;
     if (16 * line >= context.count) break;
     std::string text = std::to_string(file) + " ";
-    PutHex(text, line_offset);
+    AppendOffset(text, line_offset);
     const std::size_t cells_at = text.size() + 2;
     text += "  ";
     std::string marks;
