@@ -1,6 +1,34 @@
 #include "worker_pool.h"
 
+#include <chrono>
+
 namespace dumpdiff {
+namespace {
+
+// How long a thread watches for what it waits for before it sleeps: about
+// the time that a wake-up from sleep costs.
+constexpr std::chrono::microseconds kWatch{50};
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Spins until `ready()` or kWatch has passed; returns ready().
+template <typename Ready>
+bool Watch(const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      Relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
+}  // namespace
 
 WorkerPool::WorkerPool(unsigned threads) {
   for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
@@ -15,43 +43,64 @@ WorkerPool::~WorkerPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-// Takes pieces of the current job until none is left; `lock` holds the
-// mutex on entry and on return.
-void WorkerPool::TakePieces(std::unique_lock<std::mutex>& lock) {
-  while (next_ < count_) {
-    const std::size_t piece = next_++;
-    const std::function<void(std::size_t)>& work = *work_;
-    lock.unlock();
-    work(piece);
-    lock.lock();
-    if (++finished_ == count_) done_.notify_all();
+void WorkerPool::TakePieces(std::uint64_t job) {
+  std::uint64_t ticket = ticket_.load();
+  for (;;) {
+    if ((ticket >> 32) != job) return;
+    const std::uint64_t piece = ticket & 0xffffffffu;
+    const std::size_t count = count_.load(std::memory_order_relaxed);
+    if (piece >= count) return;
+    // Fails, and looks again, if another thread took the piece or the job
+    // has ended since the ticket was read.
+    if (!ticket_.compare_exchange_weak(ticket, ticket + 1)) continue;
+    (*work_.load(std::memory_order_relaxed))(static_cast<std::size_t>(piece));
+    if (finished_.fetch_add(1) + 1 == count && caller_sleeps_.load()) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.notify_all();
+    }
+    ticket = ticket_.load();
   }
 }
 
 void WorkerPool::Serve() {
-  unsigned long seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::uint64_t seen = 0;
+  // A job newer than the last one taken, open for its pieces.
+  const auto next_job = [&] {
+    const std::uint64_t ticket = ticket_.load();
+    return (ticket >> 32) != seen && (ticket & 0xffffffffu) != kClosed;
+  };
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (job_ != seen && next_ < count_); });
+    if (!Watch([&] { return stopping_.load() || next_job(); })) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++sleepers_;
+      wake_.wait(lock, [&] { return stopping_.load() || next_job(); });
+      --sleepers_;
+    }
     if (stopping_) return;
-    seen = job_;
-    TakePieces(lock);
+    seen = ticket_.load() >> 32;
+    TakePieces(seen);
   }
 }
 
 void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
   if (count == 0) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  work_ = &work;
-  count_ = count;
-  next_ = 0;
-  finished_ = 0;
-  ++job_;
-  wake_.notify_all();
-  TakePieces(lock);
-  done_.wait(lock, [&] { return finished_ == count_; });
-  work_ = nullptr;
-  count_ = 0;
+  const std::uint64_t job = ++jobs_;
+  ticket_ = job << 32 | kClosed;
+  work_.store(&work, std::memory_order_relaxed);
+  count_.store(count, std::memory_order_relaxed);
+  finished_.store(0, std::memory_order_relaxed);
+  ticket_ = job << 32;
+  if (sleepers_.load() > 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake_.notify_all();
+  }
+  TakePieces(job);
+  if (!Watch([&] { return finished_.load() == count; })) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    caller_sleeps_ = true;
+    done_.wait(lock, [&] { return finished_.load() == count; });
+    caller_sleeps_ = false;
+  }
 }
 
 }  // namespace dumpdiff

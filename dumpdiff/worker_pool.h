@@ -1,10 +1,17 @@
 // A few threads that run the pieces of one job at a time: Run(count, work)
 // calls work(0) .. work(count - 1) spread over the threads and the caller,
 // and returns when all are done.
+//
+// Jobs come in quick succession (a search hands out a few a millisecond),
+// and a thread woken from sleep takes tens of microseconds to start: so a
+// thread that has finished a job watches for the next one for a short while
+// before it sleeps, and so does the caller for the end of its job.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -25,18 +32,26 @@ class WorkerPool {
 
  private:
   void Serve();
-  void TakePieces(std::unique_lock<std::mutex>& lock);
+  // Takes pieces of job `job` while it has any left.
+  void TakePieces(std::uint64_t job);
+  static constexpr std::uint64_t kClosed = 0xffffffffu;  // a ticket's piece while a job is set up
 
   std::vector<std::thread> threads_;
+  // The job: its number in the ticket's high half, the next piece to hand
+  // out in its low half (kClosed while Run() sets up the next job, so that a
+  // thread late from the last job cannot take a piece of the next).
+  std::atomic<std::uint64_t> ticket_{kClosed};
+  std::atomic<const std::function<void(std::size_t)>*> work_{nullptr};
+  std::atomic<std::size_t> count_{0};
+  std::atomic<std::size_t> finished_{0};  // pieces done
+  std::uint64_t jobs_ = 0;                // jobs started, the caller's alone
+  // Sleep and its wake-ups, for a thread that watched long enough.
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  const std::function<void(std::size_t)>* work_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;       // the next piece to hand out
-  std::size_t finished_ = 0;   // pieces done
-  unsigned long job_ = 0;      // counts the jobs, so that a thread takes each once
-  bool stopping_ = false;
+  std::atomic<unsigned> sleepers_{0};
+  std::atomic<bool> caller_sleeps_{false};
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace dumpdiff
