@@ -49,6 +49,10 @@ constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
 constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
 // Bytes kept before the current offset, for the rows view's lines.
 constexpr std::uint64_t kKeepBehind = 64;
+// Of a file, the bytes of a window kept in memory: the front, where the
+// files are compared and hashed (a batch of the search and the agreement
+// measured past it); the rest of the window is read again when needed.
+constexpr std::size_t kResident = 2 * 1024 * 1024;
 
 using Gram = GramHash<kMinimumAgreement>;
 
@@ -113,8 +117,8 @@ class Aligner {
         second.known_size()) {
       pool_ = std::make_unique<WorkerPool>(options_.threads);
     }
-    windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), options_.read_size);
-    windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), options_.read_size);
+    windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), kResident, options_.read_size);
+    windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), kResident, options_.read_size);
     windows_[0]->set_pool(pool_.get());
     windows_[1]->set_pool(pool_.get());
   }
@@ -124,7 +128,11 @@ class Aligner {
  private:
   ByteWindow& w(int s) { return *windows_[s]; }
   bool Exhausted(int s, std::uint64_t offset) { return w(s).ended() && offset >= w(s).end(); }
-  std::optional<Fault> FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]);
+  std::optional<Fault> FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2],
+                                const std::uint64_t near[2]);
+  // `length` bytes of file s from `offset`, within its window; null after a
+  // fault, which is kept in fault_.
+  const unsigned char* Bytes(int s, std::uint64_t offset, std::uint64_t length);
   std::optional<Fault> Agree();
   enum class Parallel { no_room, agreed, stopped };
   Parallel AgreeInParallel(std::optional<Fault>& fault);
@@ -134,7 +142,9 @@ class Aligner {
   void Step(int s, std::uint64_t d, std::uint64_t key, bool anchor);
   Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
   void Anchor(int s, std::uint64_t offset, std::uint64_t key);
-  std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]);
+  std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2],
+                                     const std::uint64_t near[2]);
+  std::size_t CommonTail(std::uint64_t end_i, std::uint64_t end_j, std::uint64_t most);
   void Consider(std::uint64_t i, std::uint64_t j);
   void Offer(const Resync& candidate);
   bool Better(const Resync& c, const Resync& b) const;
@@ -154,6 +164,7 @@ class Aligner {
   std::uint64_t at_[2] = {0, 0};  // the offsets up to which the files agree
   AlignSummary summary_;
   bool stop_ = false;
+  std::optional<Fault> fault_;  // of a read made again, by Bytes()
 
   // The search in progress.
   SearchSide side_[2];
@@ -174,11 +185,18 @@ class Aligner {
   bool start_context_held_[2] = {false, false};
 };
 
-std::optional<Fault> Aligner::FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2]) {
+std::optional<Fault> Aligner::FillBoth(const std::uint64_t keep[2], const std::uint64_t want[2],
+                                       const std::uint64_t near[2]) {
   for (int s = 0; s < 2; ++s) {
-    if (std::optional<Fault> fault = w(s).Fill(keep[s], want[s])) return fault;
+    if (std::optional<Fault> fault = w(s).Fill(keep[s], want[s], near[s])) return fault;
   }
   return std::nullopt;
+}
+
+const unsigned char* Aligner::Bytes(int s, std::uint64_t offset, std::uint64_t length) {
+  const unsigned char* bytes = w(s).Bytes(offset, static_cast<std::size_t>(length));
+  if (bytes == nullptr && !fault_) fault_ = w(s).fault();
+  return bytes;
 }
 
 // Agree() on files that are read at any offset: the next stretch of both
@@ -193,13 +211,16 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
   const std::uint64_t most = options_.read_size * 2 * threads;
   const std::uint64_t span = std::min(most, (kFirstParallelPiece * threads) << parallel_growth_);
   if (span < most) ++parallel_growth_;
-  const std::uint64_t piece = std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.read_size, span / threads));
   std::uint64_t room[2];
   for (int s = 0; s < 2; ++s) {
-    room[s] = w(s).Prepare(at_[s] - std::min(at_[s], kKeepBehind), at_[s] + span) - at_[s];
+    const std::uint64_t keep = at_[s] - std::min(at_[s], kKeepBehind);
+    room[s] = w(s).Prepare(keep, at_[s] + span, keep) - at_[s];
   }
   const std::uint64_t n = std::min(room[0], room[1]);
   if (n == 0) return Parallel::no_room;
+  // A piece for each thread, as far as the room allows.
+  const std::uint64_t piece =
+      std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.read_size, (n + threads - 1) / threads));
   // The windows hold all up to at_ (Agree never leaves read bytes behind
   // it unused here): read from each window's end.
   const std::uint64_t from[2] = {w(0).end(), w(1).end()};
@@ -269,7 +290,7 @@ std::optional<Fault> Aligner::Agree() {
     const std::uint64_t keep[2] = {at_[0] - std::min(at_[0], kKeepBehind),
                                    at_[1] - std::min(at_[1], kKeepBehind)};
     const std::uint64_t want[2] = {at_[0] + step, at_[1] + step};
-    if (std::optional<Fault> fault = FillBoth(keep, want)) return fault;
+    if (std::optional<Fault> fault = FillBoth(keep, want, keep)) return fault;
     const std::uint64_t n = std::min(w(0).end() - at_[0], w(1).end() - at_[1]);
     if (n == 0) return std::nullopt;
     const std::size_t same = FirstDifference(w(0).at(at_[0]), w(1).at(at_[1]), n);
@@ -370,18 +391,26 @@ void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
   const std::uint64_t diagonal = j - i;
   Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
   if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return;
-  if (std::memcmp(w(0).at(i), w(1).at(j), kMinimumAgreement) != 0) return;
+  {
+    const unsigned char* first = Bytes(0, i, kMinimumAgreement);
+    const unsigned char* second = Bytes(1, j, kMinimumAgreement);
+    if (first == nullptr || second == nullptr) return;
+    if (std::memcmp(first, second, kMinimumAgreement) != 0) return;
+  }
   ++candidates_;
   const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
   const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
-  const std::size_t back = CommonBefore(
-      w(0).at(i), w(1).at(j),
-      static_cast<std::size_t>(std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement})));
+  const std::uint64_t most = std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement});
+  // Every byte that the agreement's start and length are measured over.
+  const unsigned char* first = Bytes(0, i - most, std::min(w(0).end(), i + kSolidAgreement) - (i - most));
+  const unsigned char* second = Bytes(1, j - most, std::min(w(1).end(), j + kSolidAgreement) - (j - most));
+  if (first == nullptr || second == nullptr) return;
+  const std::size_t back = CommonBefore(first + most, second + most, static_cast<std::size_t>(most));
   i -= back;
   j -= back;
   const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
-  const std::uint64_t agree =
-      FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
+  const std::uint64_t agree = FirstDifference(first + (most - back), second + (most - back),
+                                              std::min<std::uint64_t>(avail, kSolidAgreement));
   seen = Stretch{true, diagonal, i, i + agree};
   Resync c;
   c.i = i;
@@ -526,7 +555,9 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
     far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
     const std::uint64_t want[2] = {side_[0].base + round_end + kSolidAgreement,
                                    side_[1].base + round_end + kSolidAgreement};
-    if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+    // The gear hash of a round starts kGearSpan bytes before it.
+    const std::uint64_t near[2] = {side_[0].base + d - kGearSpan, side_[1].base + d - kGearSpan};
+    if (std::optional<Fault> fault = FillForSearch(keep, want, near)) return *fault;
     // A piece for each thread (of both files together), none longer than
     // kFarPiece.
     const std::uint64_t piece_length = std::min<std::uint64_t>(
@@ -600,8 +631,9 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
 
 // Fills the windows for the search; with the threads, each file's next
 // bytes are read in pieces at once.
-std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2]) {
-  if (!pool_) return FillBoth(keep, want);
+std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2],
+                                            const std::uint64_t near[2]) {
+  if (!pool_) return FillBoth(keep, want, near);
   struct Piece {
     int side;
     std::uint64_t from, to;
@@ -609,7 +641,7 @@ std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const s
   std::vector<Piece> pieces;
   std::uint64_t room[2];
   for (int s = 0; s < 2; ++s) {
-    room[s] = w(s).Prepare(keep[s], want[s]);
+    room[s] = w(s).Prepare(keep[s], want[s], near[s]);
     // In pieces of at most kFarPiece, so that a read of a MiB or two of each
     // file is shared by the threads rather than made by two of them.
     const std::uint64_t piece = std::min<std::uint64_t>(options_.read_size, kFarPiece);
@@ -658,9 +690,8 @@ Outcome<Resync> Aligner::Search() {
       const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
       const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
       const std::uint64_t end_i = w(0).end(), end_j = w(1).end();
-      const std::size_t tail = CommonBefore(
-          w(0).at(end_i), w(1).at(end_j),
-          static_cast<std::size_t>(std::min(end_i - lowest_i, end_j - lowest_j)));
+      const std::size_t tail = CommonTail(end_i, end_j, std::min(end_i - lowest_i, end_j - lowest_j));
+      if (fault_) return *fault_;
       Resync last;
       last.i = end_i - tail;
       last.j = end_j - tail;
@@ -681,16 +712,35 @@ Outcome<Resync> Aligner::Search() {
       want[s] = here + batch + kSolidAgreement;
     }
     if (near) {
-      if (std::optional<Fault> fault = FillForSearch(keep, want)) return *fault;
+      // NearSteps() reads each gram's first byte again.
+      const std::uint64_t near_from[2] = {keep[0], keep[1]};
+      if (std::optional<Fault> fault = FillForSearch(keep, want, near_from)) return *fault;
       NearSteps(d, d + batch);
     } else {
       Outcome<std::uint64_t> reached = FarBatch(d, d + batch, keep);
       if (!reached.ok()) return reached.fault();
       d = reached.value();
     }
+    if (fault_) return *fault_;
     sink_.OnProgress(side_[0].base + d);
   }
   return *best_;
+}
+
+// How many bytes before end_i in FILE1 and end_j in FILE2 agree, looking
+// back at most `most` bytes.
+std::size_t Aligner::CommonTail(std::uint64_t end_i, std::uint64_t end_j, std::uint64_t most) {
+  std::uint64_t tail = 0;
+  while (tail < most) {
+    const std::uint64_t piece = std::min<std::uint64_t>(most - tail, kSolidAgreement);
+    const unsigned char* first = Bytes(0, end_i - tail - piece, piece);
+    const unsigned char* second = Bytes(1, end_j - tail - piece, piece);
+    if (first == nullptr || second == nullptr) break;
+    const std::size_t same = CommonBefore(first + piece, second + piece, static_cast<std::size_t>(piece));
+    tail += same;
+    if (same < piece) break;
+  }
+  return static_cast<std::size_t>(tail);
 }
 
 // The lines of one file from the line that holds a hunk's start (or, for a
@@ -704,7 +754,11 @@ bool Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length, HunkCon
   if (from < w(s).begin()) return false;
   if (to < from + sizeof context.bytes && !w(s).ended()) return false;
   context.count = static_cast<std::size_t>(to > from ? to - from : 0);
-  if (context.count > 0) std::memcpy(context.bytes, w(s).at(from), context.count);
+  if (context.count > 0) {
+    const unsigned char* bytes = Bytes(s, from, context.count);
+    if (bytes == nullptr) return false;
+    std::memcpy(context.bytes, bytes, context.count);
+  }
   return true;
 }
 
@@ -743,10 +797,16 @@ void Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkC
 void Aligner::CloseHunk(const Resync& resync) {
   const std::uint64_t n = resync.i - at_[0], m = resync.j - at_[1];
   const bool held = at_[0] >= w(0).begin() && at_[1] >= w(1).begin();
+  const unsigned char* first = nullptr;
+  const unsigned char* second = nullptr;
   if (n > 0 && m > 0 && n * m <= kRefineCells && held) {
+    first = Bytes(0, at_[0], n);
+    second = Bytes(1, at_[1], m);
+  }
+  if (first != nullptr && second != nullptr) {
     std::uint64_t in_hunks = 0;
-    for (const Hunk& hunk : RefineHunk(w(0).at(at_[0]), static_cast<std::size_t>(n), at_[0],
-                                       w(1).at(at_[1]), static_cast<std::size_t>(m), at_[1])) {
+    for (const Hunk& hunk : RefineHunk(first, static_cast<std::size_t>(n), at_[0],
+                                       second, static_cast<std::size_t>(m), at_[1])) {
       in_hunks += hunk.first_length;
       // The first part starts where the hunk does; its lines were kept.
       const bool at_start = hunk.first_offset == at_[0] && hunk.second_offset == at_[1];
@@ -761,6 +821,15 @@ void Aligner::CloseHunk(const Resync& resync) {
 
 Outcome<AlignSummary> Aligner::Run() {
   for (;;) {
+    for (int s = 0; s < 2; ++s) {
+      // After a long hunk in the other file, this one goes on from far
+      // behind its window's front: its bytes are read again from there.
+      const std::uint64_t keep = at_[s] - std::min(at_[s], kKeepBehind);
+      if (keep < w(s).near_begin()) {
+        w(s).ReadAgainFrom(keep);
+        if (std::optional<Fault> fault = w(s).Fill(keep, at_[s], keep)) return *fault;
+      }
+    }
     if (std::optional<Fault> fault = Agree()) return *fault;
     if (Exhausted(0, at_[0]) && Exhausted(1, at_[1])) break;
     summary_.differ = true;
@@ -779,8 +848,15 @@ Outcome<AlignSummary> Aligner::Run() {
       if (std::optional<Fault> fault = w(rest).Finish()) return *fault;
       resync = Resync{w(0).end(), w(1).end(), 0, true, 0};
     } else {
+      // TryNearby() and the lines see the same bytes however far Agree()
+      // read.
+      std::uint64_t keep[2], want[2];
+      for (int s = 0; s < 2; ++s) {
+        keep[s] = at_[s] - std::min(at_[s], kKeepBehind);
+        want[s] = at_[s] + kNearbyReach + kSolidAgreement;
+      }
+      if (std::optional<Fault> fault = FillForSearch(keep, want, keep)) return *fault;
       if (options_.want_context) {
-        // Filled by Agree() at least a read ahead of at_, or to the end.
         start_context_held_[0] = Capture(0, at_[0], 1, start_context_[0]);
         start_context_held_[1] = Capture(1, at_[1], 1, start_context_[1]);
       }
@@ -793,6 +869,7 @@ Outcome<AlignSummary> Aligner::Run() {
       }
     }
     CloseHunk(resync);
+    if (fault_) return *fault_;
     if (stop_) return summary_;
     at_[0] = resync.i + resync.agree;
     at_[1] = resync.j + resync.agree;

@@ -32,8 +32,10 @@ constexpr std::size_t kMinimumAgreement = 32;
 constexpr std::size_t kNearReach = 8 * 1024;
 
 // An inserted or deleted block up to about this length is found: 16 MiB at
-// the default window, with room to spare. Its memory is two and a half
-// times this, plus the read blocks and the anchor tables.
+// the default window, with room to spare. Of a file only the front of the
+// window is held in memory (the rest is read again where it is needed), of
+// a stream all of it: its memory is then one and a quarter times this per
+// stream, plus the read blocks and the anchor tables.
 constexpr std::size_t kDefaultWindow = 18 * 1024 * 1024;
 constexpr std::size_t kSmallestWindow = 64 * 1024;
 constexpr std::size_t kLargestWindow = std::size_t{1} << 30;

@@ -1,18 +1,22 @@
 #include "anchor_table.h"
 
+#include <new>
+
 namespace dumpdiff {
 
 AnchorTable::AnchorTable(std::size_t slots) {
   unsigned bits = 4;
   while ((std::size_t{1} << bits) < slots) ++bits;
-  slots_.resize(std::size_t{1} << bits);
-  used_.reserve(slots_.size() / 2);
+  size_ = std::size_t{1} << bits;
+  slots_.reset(static_cast<Slot*>(std::calloc(size_, sizeof(Slot))));
+  if (!slots_) throw std::bad_alloc();
+  used_.reserve(size_ / 2);
   shift_ = 64 - bits;
 }
 
 void AnchorTable::Insert(std::uint64_t key, std::uint64_t offset) {
   if (full()) return;
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = size_ - 1;
   const std::uint32_t tag = Tag(key);
   std::size_t index = Index(key);
   for (unsigned probe = 0; probe < kProbes; ++probe, index = (index + 1) & mask) {
@@ -28,7 +32,7 @@ void AnchorTable::Insert(std::uint64_t key, std::uint64_t offset) {
 }
 
 std::optional<std::uint32_t> AnchorTable::Find(std::uint64_t key) const {
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = size_ - 1;
   const std::uint32_t tag = Tag(key);
   std::size_t index = Index(key);
   for (unsigned probe = 0; probe < kProbes; ++probe, index = (index + 1) & mask) {
@@ -40,7 +44,7 @@ std::optional<std::uint32_t> AnchorTable::Find(std::uint64_t key) const {
 }
 
 void AnchorTable::Clear() {
-  for (std::uint32_t index : used_) slots_[index] = Slot{};
+  for (std::uint32_t index : used_) slots_[index] = Slot{0, 0};
   used_.clear();
 }
 

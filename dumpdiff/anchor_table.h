@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,7 +30,7 @@ class AnchorTable {
   // Asks for the slot where `key` is looked for first to be brought into
   // the cache, ahead of its Insert() or Find().
   void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Index(key)]); }
-  bool full() const { return used_.size() >= slots_.size() / 2; }
+  bool full() const { return used_.size() >= size_ / 2; }
   void Clear();
 
   // The offset below `end`, and not more than 4 GiB below it, whose low 32
@@ -40,8 +42,11 @@ class AnchorTable {
 
  private:
   struct Slot {
-    std::uint32_t tag = 0;  // 0: empty
-    std::uint32_t offset = 0;
+    std::uint32_t tag;  // 0: empty
+    std::uint32_t offset;
+  };
+  struct Free {
+    void operator()(Slot* slots) const { std::free(slots); }
   };
   static constexpr unsigned kProbes = 16;
   static std::uint32_t Tag(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32) | 1u; }
@@ -49,7 +54,10 @@ class AnchorTable {
     return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
   }
 
-  std::vector<Slot> slots_;
+  // From calloc: the system's zero pages, so that a table that is never
+  // filled (files that differ only in short edits) costs no memory.
+  std::unique_ptr<Slot[], Free> slots_;
+  std::size_t size_;
   std::vector<std::uint32_t> used_;  // the slots filled, to clear only those
   unsigned shift_;
 };

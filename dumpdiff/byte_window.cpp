@@ -5,13 +5,14 @@
 
 namespace dumpdiff {
 
-ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t read_size)
-    // Not cleared: only the bytes read are ever looked at, and a small file
-    // touches only the pages it fills.
+ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t resident, std::size_t read_size)
     : source_(source),
-      buffer_(new unsigned char[capacity + read_size]),
-      buffer_size_(capacity + read_size),
+      rereadable_(source.positional() && source.known_size().has_value()),
       read_size_(std::max<std::size_t>(read_size, 1)) {
+  // Not cleared: only the bytes read are ever looked at, and a small file
+  // touches only the pages it fills.
+  buffer_size_ = (rereadable_ ? std::min(capacity, resident) : capacity) + read_size_;
+  buffer_.reset(new unsigned char[buffer_size_]);
   if (source_.known_size() == std::uint64_t{0}) ended_ = true;
 }
 
@@ -19,7 +20,7 @@ ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t rea
 // bytes, within which no copy overlaps another, so that the threads may
 // share a round.
 void ByteWindow::MoveToFront() {
-  const std::size_t held = static_cast<std::size_t>(end_ - begin_);
+  const std::size_t held = static_cast<std::size_t>(end_ - held_);
   unsigned char* data = buffer_.get();
   const std::size_t gap = start_;
   if (pool_ == nullptr || held < (std::size_t{1} << 20)) {
@@ -37,12 +38,21 @@ void ByteWindow::MoveToFront() {
   start_ = 0;
 }
 
-std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t want_end) {
-  keep_from = std::min(std::max(keep_from, begin_), end_);
-  start_ += static_cast<std::size_t>(keep_from - begin_);
-  begin_ = keep_from;
+// Of a stream every byte of the window stays in memory; of a file only
+// those from `near_from` on.
+void ByteWindow::Drop(std::uint64_t keep_from, std::uint64_t near_from) {
+  begin_ = std::min(std::max(keep_from, begin_), end_);
+  const std::uint64_t first =
+      rereadable_ ? std::min(std::max({near_from, begin_, held_}), end_) : std::max(begin_, held_);
+  start_ += static_cast<std::size_t>(first - held_);
+  held_ = first;
+}
+
+std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t want_end,
+                                      std::uint64_t near_from) {
+  Drop(keep_from, near_from);
   while (end_ < want_end && !ended_) {
-    std::size_t held = static_cast<std::size_t>(end_ - begin_);
+    std::size_t held = static_cast<std::size_t>(end_ - held_);
     if (buffer_size_ - start_ - held < read_size_ && start_ > 0) MoveToFront();
     std::size_t room = buffer_size_ - start_ - held;
     if (room == 0) break;
@@ -63,11 +73,30 @@ std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t wan
   return std::nullopt;
 }
 
-std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_end) {
-  keep_from = std::min(std::max(keep_from, begin_), end_);
-  start_ += static_cast<std::size_t>(keep_from - begin_);
-  begin_ = keep_from;
-  const std::size_t held = static_cast<std::size_t>(end_ - begin_);
+const unsigned char* ByteWindow::Bytes(std::uint64_t offset, std::size_t length) {
+  if (offset >= held_) return at(offset);
+  // Only a file has bytes of the window out of memory: read them again.
+  if (spare_size_ < length) {
+    spare_.reset(new unsigned char[length]);
+    spare_size_ = length;
+  }
+  const std::size_t before = static_cast<std::size_t>(std::min<std::uint64_t>(length, held_ - offset));
+  Outcome<std::size_t> got = source_.read_at(offset, spare_.get(), before);
+  if (!got.ok()) {
+    fault_ = got.fault();
+    return nullptr;
+  }
+  if (got.value() < before) {
+    fault_ = Fault{FaultKind::changed_length, source_.name(), ""};
+    return nullptr;
+  }
+  if (before < length) std::memcpy(spare_.get() + before, at(held_), length - before);
+  return spare_.get();
+}
+
+std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t near_from) {
+  Drop(keep_from, near_from);
+  const std::size_t held = static_cast<std::size_t>(end_ - held_);
   if (start_ > 0 && end_ < want_end && buffer_size_ - start_ - held < want_end - end_) MoveToFront();
   std::uint64_t room = end_ + (buffer_size_ - start_ - held);
   if (const std::optional<std::uint64_t> size = source_.known_size()) room = std::min(room, *size);
@@ -80,9 +109,17 @@ void ByteWindow::Commit(std::uint64_t new_end) {
   if (size && end_ == *size) ended_ = true;
 }
 
+void ByteWindow::ReadAgainFrom(std::uint64_t offset) {
+  if (!rereadable_ || offset >= held_) return;
+  offset = std::max(offset, begin_);
+  held_ = end_ = offset;
+  start_ = 0;
+  ended_ = end_ == source_.known_size();
+}
+
 std::optional<Fault> ByteWindow::Finish() {
   while (!ended_) {
-    if (std::optional<Fault> fault = Fill(end_, end_ + read_size_)) return fault;
+    if (std::optional<Fault> fault = Fill(end_, end_ + read_size_, end_)) return fault;
   }
   if (const std::optional<std::uint64_t> size = source_.known_size()) {
     Outcome<std::optional<std::uint64_t>> now = source_.current_size();

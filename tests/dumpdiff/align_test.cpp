@@ -328,6 +328,90 @@ TEST(Align, StreamsGiveTheSameHunks) {
   EXPECT_EQ(streamed.summary.second_size, second.size());
 }
 
+// Of a file only the front of each window is kept in memory; the bytes far
+// behind it (the start of a long hunk, an agreement found megabytes back)
+// are read again. A stream keeps its whole window in memory: both give the
+// same hunks and the same lines of each hunk.
+TEST(Align, BytesFarBehindTheFrontAreReadAgain) {
+  struct Lines final : dumpdiff::HunkSink {
+    void OnHunk(const Hunk& hunk, const dumpdiff::HunkContext* first,
+                const dumpdiff::HunkContext* second) override {
+      hunks.push_back(hunk);
+      for (const dumpdiff::HunkContext* context : {first, second}) {
+        shown.push_back(context == nullptr ? std::string("none")
+                                           : std::to_string(context->line_offset) + ":" +
+                                                 std::string(reinterpret_cast<const char*>(context->bytes),
+                                                             context->count));
+      }
+    }
+    std::vector<Hunk> hunks;
+    std::vector<std::string> shown;
+  };
+  const std::string base = RandomBytes(24 * MiB, 23);
+  std::vector<Hunk> planted;
+  const std::string second =
+      Plant(base, {{MiB + 5, 0, 5 * MiB}, {8 * MiB + 1, 6 * MiB, 0}, {17 * MiB, 3 * MiB, 3 * MiB + 7}}, 30,
+            planted);
+  std::vector<std::string> streamed_lines;
+  for (unsigned threads : {0u, 1u, 4u}) {
+    SCOPED_TRACE(threads == 0 ? std::string("streams") : std::to_string(threads) + " threads");
+    std::unique_ptr<dumpdiff::ByteSource> a, b;
+    if (threads == 0) {
+      a = std::make_unique<StreamSource>("a", base);
+      b = std::make_unique<StreamSource>("b", second);
+    } else {
+      a = dumpdiff::MemoryByteSource("a", base);
+      b = dumpdiff::MemoryByteSource("b", second);
+    }
+    AlignOptions options;
+    options.threads = std::max(threads, 1u);
+    options.want_context = true;
+    Lines lines;
+    ASSERT_TRUE(Align(*a, *b, options, lines).ok());
+    EXPECT_EQ(lines.hunks, planted);
+    if (threads == 0) {
+      streamed_lines = lines.shown;
+      for (const std::string& shown : streamed_lines) EXPECT_NE(shown, "none");
+    } else {
+      EXPECT_EQ(lines.shown, streamed_lines);
+    }
+  }
+}
+
+// A file that fails when its bytes are read a second time.
+class FailsWhenReadAgain final : public dumpdiff::ByteSource {
+ public:
+  explicit FailsWhenReadAgain(std::string bytes) : bytes_(dumpdiff::MemoryByteSource("a", std::move(bytes))) {}
+  const std::string& name() const override { return bytes_->name(); }
+  std::optional<std::uint64_t> known_size() const override { return bytes_->known_size(); }
+  bool positional() const override { return true; }
+  dumpdiff::Outcome<std::size_t> read_at(std::uint64_t offset, unsigned char* buffer,
+                                         std::size_t length) override {
+    if (offset < furthest_) return dumpdiff::Fault{dumpdiff::FaultKind::read_error, name(), "read again"};
+    furthest_ = std::max(furthest_, offset + length);
+    return bytes_->read_at(offset, buffer, length);
+  }
+  dumpdiff::Outcome<std::optional<std::uint64_t>> current_size() override { return bytes_->current_size(); }
+
+ private:
+  std::unique_ptr<dumpdiff::ByteSource> bytes_;
+  std::uint64_t furthest_ = 0;
+};
+
+TEST(Align, AFailedReadAgainIsAFault) {
+  const std::string base = RandomBytes(12 * MiB, 24);
+  // The 8 MiB inserted at FILE2's start are found with FILE1 read 8 MiB on:
+  // FILE1's start is read again to measure the agreement.
+  FailsWhenReadAgain first(base.substr(8 * MiB));
+  auto second = dumpdiff::MemoryByteSource("b", base);
+  HunkList list;
+  AlignOptions options;  // one thread: no read goes back but a read again
+  const dumpdiff::Outcome<AlignSummary> outcome = Align(first, *second, options, list);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.fault().kind, dumpdiff::FaultKind::read_error);
+  EXPECT_EQ(outcome.fault().detail, "read again");
+}
+
 // Files read at any offset are read and compared by several threads at once
 // while they agree: the same hunks for every thread count and read size.
 TEST(Align, ThreadsAndReadSizesGiveTheSameHunks) {
