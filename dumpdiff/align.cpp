@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "byte_window.h"
 #include "first_difference.h"
 #include "hunk_refine.h"
+#include "page_buffer.h"
 #include "rolling_hash.h"
 #include "worker_pool.h"
 
@@ -141,10 +143,30 @@ class Aligner {
   void NearSteps(std::uint64_t& d, std::uint64_t end);
   void Step(int s, std::uint64_t d, std::uint64_t key, bool anchor);
   Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
+  // A round of FarBatch(): steps [d, end) of both files, in pieces whose
+  // anchors the threads find.
+  struct FarFound {
+    std::uint64_t offset, key;
+  };
+  struct FarPiece {
+    int side;
+    std::uint64_t from, to;
+    std::vector<FarFound> anchors;
+    std::optional<Fault> fault;
+  };
+  struct FarRound {
+    std::uint64_t d = 0, end = 0;
+    std::vector<FarPiece> pieces;
+    std::function<void(std::size_t)> work;
+  };
+  std::function<void(std::size_t)> HashPieces(FarRound& round, bool reread);
+  void HashAll(FarRound& round, bool reread);
+  std::optional<std::uint64_t> TakeAnchors(const FarRound& round);
   void Anchor(int s, std::uint64_t offset, std::uint64_t key);
   std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2],
                                      const std::uint64_t near[2]);
-  std::size_t CommonTail(std::uint64_t end_i, std::uint64_t end_j, std::uint64_t most);
+  std::uint64_t AgreeBefore(std::uint64_t i, std::uint64_t j, std::uint64_t most);
+  std::uint64_t AgreeFrom(std::uint64_t i, std::uint64_t j, std::uint64_t most);
   void Consider(std::uint64_t i, std::uint64_t j);
   void Offer(const Resync& candidate);
   bool Better(const Resync& c, const Resync& b) const;
@@ -181,6 +203,7 @@ class Aligner {
   };
   static constexpr unsigned kSeenBits = 7;
   Stretch seen_[1u << kSeenBits];
+  std::vector<FarFound> far_steps_[2];  // a round's anchors of each file, as steps
   HunkContext start_context_[2];
   bool start_context_held_[2] = {false, false};
 };
@@ -400,17 +423,13 @@ void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
   ++candidates_;
   const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
   const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
-  const std::uint64_t most = std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement});
-  // Every byte that the agreement's start and length are measured over.
-  const unsigned char* first = Bytes(0, i - most, std::min(w(0).end(), i + kSolidAgreement) - (i - most));
-  const unsigned char* second = Bytes(1, j - most, std::min(w(1).end(), j + kSolidAgreement) - (j - most));
-  if (first == nullptr || second == nullptr) return;
-  const std::size_t back = CommonBefore(first + most, second + most, static_cast<std::size_t>(most));
+  const std::uint64_t back =
+      AgreeBefore(i, j, std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement}));
   i -= back;
   j -= back;
   const std::uint64_t avail = std::min(w(0).end() - i, w(1).end() - j);
-  const std::uint64_t agree = FirstDifference(first + (most - back), second + (most - back),
-                                              std::min<std::uint64_t>(avail, kSolidAgreement));
+  const std::uint64_t agree = AgreeFrom(i, j, std::min<std::uint64_t>(avail, kSolidAgreement));
+  if (fault_) return;
   seen = Stretch{true, diagonal, i, i + agree};
   Resync c;
   c.i = i;
@@ -496,14 +515,54 @@ void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
   }
 }
 
-// An anchor of side s ends at `offset`: noted, and looked up in the other
-// file's anchors.
 std::uint64_t GramEndingAt(const unsigned char* last) {
   Gram gram;
   for (const unsigned char* at = last + 1 - kMinimumAgreement; at <= last; ++at) gram.Add(*at);
   return gram.value();
 }
 
+// Calls note(i), in order, for each far anchor that ends at bytes[i], i in
+// [0, length); the kGearSpan - 1 bytes before bytes[0] are there too. Each
+// step of one gear hash waits for the last, so four quarters of the bytes
+// are hashed side by side (their anchors kept apart, then noted in order).
+template <typename Note>
+void FindFarAnchors(const unsigned char* bytes, std::size_t length, const Note& note) {
+  const std::size_t quarter = length / 4;
+  const unsigned char* const start[4] = {bytes, bytes + quarter, bytes + 2 * quarter, bytes + 3 * quarter};
+  std::uint64_t warm[4] = {0, 0, 0, 0};
+  for (int l = 0; l < 4; ++l) {
+    for (const unsigned char* at = start[l] - (kGearSpan - 1); at < start[l]; ++at) warm[l] = NextGear(warm[l], *at);
+  }
+  // Anchors are rare (one in 1,024 bytes): one test of the four at once.
+  constexpr std::uint64_t kBelow = std::uint64_t{1} << (64 - kFarAnchorBits);
+  std::uint64_t g0 = warm[0], g1 = warm[1], g2 = warm[2], g3 = warm[3];
+  const unsigned char *b0 = start[0], *b1 = start[1], *b2 = start[2], *b3 = start[3];
+  thread_local std::vector<std::size_t> found[4];
+  for (std::vector<std::size_t>& lane : found) lane.clear();
+  for (std::size_t i = 0; i < quarter; ++i) {
+    g0 = NextGear(g0, b0[i]);
+    g1 = NextGear(g1, b1[i]);
+    g2 = NextGear(g2, b2[i]);
+    g3 = NextGear(g3, b3[i]);
+    if (std::min(std::min(g0, g1), std::min(g2, g3)) < kBelow) {
+      if (g0 < kBelow) found[0].push_back(i);
+      if (g1 < kBelow) found[1].push_back(quarter + i);
+      if (g2 < kBelow) found[2].push_back(2 * quarter + i);
+      if (g3 < kBelow) found[3].push_back(3 * quarter + i);
+    }
+  }
+  // The last quarter takes the bytes left over.
+  for (std::size_t i = 4 * quarter; i < length; ++i) {
+    g3 = NextGear(g3, bytes[i]);
+    if (g3 < kBelow) found[3].push_back(i);
+  }
+  for (const std::vector<std::size_t>& lane : found) {
+    for (std::size_t i : lane) note(i);
+  }
+}
+
+// An anchor of side s ends at `offset`: noted, and looked up in the other
+// file's anchors.
 void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
   SearchSide& side = side_[s];
   side.any_anchor = true;
@@ -537,96 +596,162 @@ void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
 // order whatever the rounds, so every agreement measured and every find is
 // the same as with one round a batch.
 Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]) {
-  struct Found {
-    std::uint64_t offset, key;
-  };
-  struct Piece {
-    int side;
-    std::uint64_t from, to;
-    std::vector<Found> anchors;
-  };
   const std::uint64_t threads = pool_ ? pool_->threads() : 1;
-  std::uint64_t last[2] = {side_[0].last_anchor, side_[1].last_anchor};
-  bool any[2] = {side_[0].any_anchor, side_[1].any_anchor};
-  std::vector<Piece> pieces;
-  std::vector<Found> steps[2];  // offsets made steps
-  while (d < end) {
-    const std::uint64_t round_end = std::min(end, d + far_round_);
-    far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
-    const std::uint64_t want[2] = {side_[0].base + round_end + kSolidAgreement,
-                                   side_[1].base + round_end + kSolidAgreement};
-    // The gear hash of a round starts kGearSpan bytes before it.
-    const std::uint64_t near[2] = {side_[0].base + d - kGearSpan, side_[1].base + d - kGearSpan};
-    if (std::optional<Fault> fault = FillForSearch(keep, want, near)) return *fault;
-    // A piece for each thread (of both files together), none longer than
-    // kFarPiece.
-    const std::uint64_t piece_length = std::min<std::uint64_t>(
-        kFarPiece, std::max<std::uint64_t>(kSmallestFarPiece, 2 * (round_end - d) / threads));
-    pieces.clear();
+  // Of files, each thread reads the bytes it hashes itself (while they are
+  // in its cache) and the windows only move on; and the next round is read
+  // and hashed by the other threads while this one's anchors go through the
+  // tables. Of a stream, the round is read into the window first.
+  const bool reread = w(0).rereadable() && w(1).rereadable();
+  FarRound rounds[2];
+  // The pieces of the round, as far as each file reaches: of files, their
+  // lengths; of a stream, its window once the round is read.
+  const auto cut = [&](FarRound& round) {
+    // As many pieces of each file as half the threads, so that all the
+    // pieces of a round are hashed at once.
+    const std::uint64_t per_file = std::max<std::uint64_t>(1, threads / 2);
+    const std::uint64_t piece_length =
+        std::max<std::uint64_t>(kSmallestFarPiece, (round.end - round.d + per_file - 1) / per_file);
+    round.pieces.clear();
     for (int s = 0; s < 2; ++s) {
-      const std::uint64_t from = side_[s].base + d;
-      const std::uint64_t to = std::min(side_[s].base + round_end, w(s).end());
-      for (std::uint64_t at = from; at < to; at += piece_length) {
-        pieces.push_back(Piece{s, at, std::min(at + piece_length, to), {}});
+      const std::uint64_t first = side_[s].base + round.d;
+      const std::uint64_t reach = reread ? *w(s).source().known_size() : w(s).end();
+      const std::uint64_t last = std::min(side_[s].base + round.end, reach);
+      for (std::uint64_t at = first; at < last; at += piece_length) {
+        round.pieces.push_back(FarPiece{s, at, std::min(at + piece_length, last), {}, std::nullopt});
       }
     }
-    const auto find = [&](std::size_t k) {
-      Piece& piece = pieces[k];
-      const ByteWindow& window = w(piece.side);
-      // The gear hash depends on the last 64 bytes only: start it that far
-      // back (d is past kGearSpan here).
-      std::uint64_t gear = 0;
-      for (std::uint64_t at = piece.from - (kGearSpan - 1); at < piece.from; ++at) {
-        gear = NextGear(gear, *window.at(at));
+  };
+  // Plans the round from step `from`; of files, starts its hashing.
+  const auto plan = [&](FarRound& round, std::uint64_t from) {
+    round.d = from;
+    round.end = std::min(end, from + far_round_);
+    far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
+    if (!reread) return;
+    cut(round);
+    round.work = HashPieces(round, true);
+    if (pool_) pool_->Start(round.pieces.size(), round.work);
+  };
+  std::size_t now = 0;
+  plan(rounds[now], d);
+  for (;;) {
+    FarRound& round = rounds[now];
+    const std::uint64_t want[2] = {side_[0].base + round.end + kSolidAgreement,
+                                   side_[1].base + round.end + kSolidAgreement};
+    if (reread) {
+      if (pool_) {
+        pool_->Finish();
+      } else {
+        for (std::size_t k = 0; k < round.pieces.size(); ++k) round.work(k);
       }
-      const unsigned char* bytes = window.at(piece.from);
-      const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
-      for (std::size_t i = 0; i < length; ++i) {
-        gear = NextGear(gear, bytes[i]);
-        if (IsFarAnchor(gear)) piece.anchors.push_back(Found{piece.from + i, GramEndingAt(bytes + i)});
-      }
-    };
-    if (pool_ && pieces.size() > 1) {
-      pool_->Run(pieces.size(), find);
     } else {
-      for (std::size_t k = 0; k < pieces.size(); ++k) find(k);
+      // The gear hash of a round starts kGearSpan bytes before it.
+      const std::uint64_t near[2] = {side_[0].base + round.d - kGearSpan, side_[1].base + round.d - kGearSpan};
+      if (std::optional<Fault> fault = FillForSearch(keep, want, near)) return *fault;
+      cut(round);
+      HashAll(round, false);
     }
-    // Each file's anchors in order, kAnchorGap apart, as steps.
-    steps[0].clear();
-    steps[1].clear();
-    for (const Piece& piece : pieces) {
-      const int s = piece.side;
-      for (const Found& found : piece.anchors) {
-        if (any[s] && found.offset < last[s] + kAnchorGap) continue;
-        any[s] = true;
-        last[s] = found.offset;
-        steps[s].push_back(Found{found.offset - side_[s].base, found.key});
-      }
+    for (const FarPiece& piece : round.pieces) {
+      if (piece.fault) return *piece.fault;
     }
-    std::size_t next[2] = {0, 0};
-    for (;;) {
-      const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
-      if (!more0 && !more1) break;
-      // The tables' slots for the anchors a few ahead, asked for early (as
-      // in NearSteps()).
-      for (int s = 0; s < 2; ++s) {
-        if (next[s] + kFarAhead < steps[s].size()) {
-          const std::uint64_t key = steps[s][next[s] + kFarAhead].key;
-          far_[s].Prefetch(key);
-          far_[1 - s].Prefetch(key);
-        }
-      }
-      const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
-      const Found& found = steps[s][next[s]++];
-      if (best_ && found.offset > limit_) return found.offset;
-      Anchor(s, side_[s].base + found.offset, found.key);
+    if (reread) {
+      for (int s = 0; s < 2; ++s) w(s).Reach(keep[s], want[s]);
     }
-    d = round_end;
-    // Every anchor up to the limit was taken: the next round would only
-    // find where to stop.
-    if (best_ && d > limit_) return d;
+    const bool more = round.end < end;
+    if (more && reread) plan(rounds[1 - now], round.end);
+    const std::optional<std::uint64_t> stopped = TakeAnchors(round);
+    if (stopped || !more) {
+      if (more && reread && pool_) pool_->Finish();
+      return stopped ? *stopped : end;
+    }
+    if (!reread) plan(rounds[1 - now], round.end);
+    now = 1 - now;
   }
-  return end;
+}
+
+// The work of hashing a round's pieces, piece by piece: from the files
+// (`reread`) or from the windows.
+std::function<void(std::size_t)> Aligner::HashPieces(FarRound& round, bool reread) {
+  return [this, &round, reread](std::size_t k) {
+    FarPiece& piece = round.pieces[k];
+    const std::size_t length = static_cast<std::size_t>(piece.to - piece.from);
+    // The gear hash depends on the last 64 bytes only: start it that far
+    // back (d is past kGearSpan here).
+    const unsigned char* bytes;
+    if (reread) {
+      // From the page that holds the first byte of the warm-up, into a
+      // buffer that starts on a page.
+      thread_local PageBuffer buffer;
+      const std::uint64_t read_from = (piece.from - (kGearSpan - 1)) & ~std::uint64_t{PageBuffer::kPage - 1};
+      const std::size_t want_bytes = static_cast<std::size_t>(piece.to - read_from);
+      if (buffer.size() < want_bytes) buffer.Make(want_bytes);
+      ByteSource& source = w(piece.side).source();
+      Outcome<std::size_t> got = source.read_at(read_from, buffer.data(), want_bytes);
+      if (!got.ok()) {
+        piece.fault = got.fault();
+        return;
+      }
+      if (got.value() < want_bytes) {
+        piece.fault = Fault{FaultKind::changed_length, source.name(), ""};
+        return;
+      }
+      bytes = buffer.data() + (piece.from - read_from);
+    } else {
+      bytes = w(piece.side).at(piece.from);
+    }
+    FindFarAnchors(bytes, length, [&](std::size_t i) {
+      piece.anchors.push_back(FarFound{piece.from + i, GramEndingAt(bytes + i)});
+    });
+  };
+}
+
+void Aligner::HashAll(FarRound& round, bool reread) {
+  round.work = HashPieces(round, reread);
+  if (pool_ && round.pieces.size() > 1) {
+    pool_->Run(round.pieces.size(), round.work);
+  } else {
+    for (std::size_t k = 0; k < round.pieces.size(); ++k) round.work(k);
+  }
+}
+
+// Takes a hashed round's anchors in the order of their steps, as Step()
+// would; returns the step where the search ends, if it ends in the round.
+std::optional<std::uint64_t> Aligner::TakeAnchors(const FarRound& round) {
+  // Each file's anchors in order, kAnchorGap apart, as steps.
+  std::vector<FarFound>* steps = far_steps_;
+  steps[0].clear();
+  steps[1].clear();
+  for (const FarPiece& piece : round.pieces) {
+    const int s = piece.side;
+    SearchSide& side = side_[s];
+    for (const FarFound& found : piece.anchors) {
+      if (side.any_anchor && found.offset < side.last_anchor + kAnchorGap) continue;
+      side.any_anchor = true;
+      side.last_anchor = found.offset;
+      steps[s].push_back(FarFound{found.offset - side.base, found.key});
+    }
+  }
+  std::size_t next[2] = {0, 0};
+  for (;;) {
+    const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
+    if (!more0 && !more1) break;
+    // The tables' slots for the anchors a few ahead, asked for early (as
+    // in NearSteps()).
+    for (int s = 0; s < 2; ++s) {
+      if (next[s] + kFarAhead < steps[s].size()) {
+        const std::uint64_t key = steps[s][next[s] + kFarAhead].key;
+        far_[s].Prefetch(key);
+        far_[1 - s].Prefetch(key);
+      }
+    }
+    const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
+    const FarFound& found = steps[s][next[s]++];
+    if (best_ && found.offset > limit_) return found.offset;
+    Anchor(s, side_[s].base + found.offset, found.key);
+  }
+  // Every anchor up to the limit was taken: the next round would only find
+  // where to stop.
+  if (best_ && round.end > limit_) return round.end;
+  return std::nullopt;
 }
 
 // Fills the windows for the search; with the threads, each file's next
@@ -690,7 +815,7 @@ Outcome<Resync> Aligner::Search() {
       const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
       const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
       const std::uint64_t end_i = w(0).end(), end_j = w(1).end();
-      const std::size_t tail = CommonTail(end_i, end_j, std::min(end_i - lowest_i, end_j - lowest_j));
+      const std::uint64_t tail = AgreeBefore(end_i, end_j, std::min(end_i - lowest_i, end_j - lowest_j));
       if (fault_) return *fault_;
       Resync last;
       last.i = end_i - tail;
@@ -727,20 +852,38 @@ Outcome<Resync> Aligner::Search() {
   return *best_;
 }
 
-// How many bytes before end_i in FILE1 and end_j in FILE2 agree, looking
-// back at most `most` bytes.
-std::size_t Aligner::CommonTail(std::uint64_t end_i, std::uint64_t end_j, std::uint64_t most) {
-  std::uint64_t tail = 0;
-  while (tail < most) {
-    const std::uint64_t piece = std::min<std::uint64_t>(most - tail, kSolidAgreement);
-    const unsigned char* first = Bytes(0, end_i - tail - piece, piece);
-    const unsigned char* second = Bytes(1, end_j - tail - piece, piece);
+// How many bytes just before FILE1's offset i and FILE2's j agree, looking
+// back at most `most` bytes; and how many from i and j on, up to `most`.
+// Measured in pieces that grow from a few hundred bytes: bytes out of memory
+// are read again, and most chance agreements are short.
+constexpr std::uint64_t kFirstMeasure = 256;
+
+std::uint64_t Aligner::AgreeBefore(std::uint64_t i, std::uint64_t j, std::uint64_t most) {
+  std::uint64_t done = 0;
+  for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min(4 * piece, kSolidAgreement)) {
+    const std::uint64_t n = std::min(piece, most - done);
+    const unsigned char* first = Bytes(0, i - done - n, n);
+    const unsigned char* second = Bytes(1, j - done - n, n);
     if (first == nullptr || second == nullptr) break;
-    const std::size_t same = CommonBefore(first + piece, second + piece, static_cast<std::size_t>(piece));
-    tail += same;
-    if (same < piece) break;
+    const std::size_t same = CommonBefore(first + n, second + n, static_cast<std::size_t>(n));
+    done += same;
+    if (same < n) break;
   }
-  return static_cast<std::size_t>(tail);
+  return done;
+}
+
+std::uint64_t Aligner::AgreeFrom(std::uint64_t i, std::uint64_t j, std::uint64_t most) {
+  std::uint64_t done = 0;
+  for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min(4 * piece, kSolidAgreement)) {
+    const std::uint64_t n = std::min(piece, most - done);
+    const unsigned char* first = Bytes(0, i + done, n);
+    const unsigned char* second = Bytes(1, j + done, n);
+    if (first == nullptr || second == nullptr) break;
+    const std::size_t same = FirstDifference(first, second, static_cast<std::size_t>(n));
+    done += same;
+    if (same < n) break;
+  }
+  return done;
 }
 
 // The lines of one file from the line that holds a hunk's start (or, for a

@@ -117,6 +117,14 @@ void ByteWindow::ReadAgainFrom(std::uint64_t offset) {
   ended_ = end_ == source_.known_size();
 }
 
+void ByteWindow::Reach(std::uint64_t keep_from, std::uint64_t want_end) {
+  Drop(keep_from, end_);
+  end_ = std::max(end_, std::min(want_end, *source_.known_size()));
+  held_ = end_;
+  start_ = 0;
+  ended_ = end_ == *source_.known_size();
+}
+
 std::optional<Fault> ByteWindow::Finish() {
   while (!ended_) {
     if (std::optional<Fault> fault = Fill(end_, end_ + read_size_, end_)) return fault;

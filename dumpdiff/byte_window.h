@@ -65,6 +65,13 @@ class ByteWindow {
   // memory.
   void ReadAgainFrom(std::uint64_t offset);
 
+  // A file of known length, whose bytes can be read again.
+  bool rereadable() const { return rereadable_; }
+  // Of a file: drops the bytes before `keep_from` and moves the end to
+  // `want_end` (or the file's end) without reading; the bytes are read
+  // elsewhere, and again through Bytes() where needed. None stays in memory.
+  void Reach(std::uint64_t keep_from, std::uint64_t want_end);
+
   // Reads the rest of the source, keeping nothing, and checks that a file
   // still has the length it had when it was opened. Afterwards end() is the
   // source's length.

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "chunk_compare.h"
+#include "page_buffer.h"
 
 namespace dumpdiff {
 namespace {
@@ -61,23 +63,18 @@ struct StreamState {
   std::uint64_t read_end = 0;  // offset just past the last byte read
 };
 
-// A chunk's buffer, starting on a page: the system's copy from the page
-// cache runs at a third of its speed into a buffer that starts a few bytes
-// into a cache line, as the allocator's own large blocks do.
+// A chunk's buffer, made and written at once, so that its pages are there
+// before the scan.
 class ChunkBuffer {
  public:
-  static constexpr std::size_t kAlignment = 4096;
-  // Made and written at once, so that its pages are there before the scan.
   void Make(std::size_t size) {
-    storage_.assign(size + kAlignment, 0);
-    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
-    data_ = storage_.data() + (kAlignment - address % kAlignment) % kAlignment;
+    buffer_.Make(size);
+    std::memset(buffer_.data(), 0, size);
   }
-  unsigned char* data() { return data_; }
+  unsigned char* data() { return buffer_.data(); }
 
  private:
-  std::vector<unsigned char> storage_;
-  unsigned char* data_ = nullptr;
+  PageBuffer buffer_;
 };
 
 // One thread's copies of a chunk of each source, and the runs and rows of

@@ -7,7 +7,7 @@ namespace {
 
 // How long a thread watches for what it waits for before it sleeps: about
 // the time that a wake-up from sleep costs.
-constexpr std::chrono::microseconds kWatch{50};
+constexpr std::chrono::microseconds kWatch{250};
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -82,7 +82,8 @@ void WorkerPool::Serve() {
   }
 }
 
-void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
+void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>& work) {
+  started_ = count;
   if (count == 0) return;
   const std::uint64_t job = ++jobs_;
   ticket_ = job << 32 | kClosed;
@@ -94,7 +95,13 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
     std::lock_guard<std::mutex> lock(mutex_);
     wake_.notify_all();
   }
-  TakePieces(job);
+}
+
+void WorkerPool::Finish() {
+  const std::size_t count = started_;
+  started_ = 0;
+  if (count == 0) return;
+  TakePieces(jobs_);
   if (!Watch([&] { return finished_.load() == count; })) {
     std::unique_lock<std::mutex> lock(mutex_);
     caller_sleeps_ = true;

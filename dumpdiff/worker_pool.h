@@ -27,7 +27,16 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  void Run(std::size_t count, const std::function<void(std::size_t)>& work);
+  void Run(std::size_t count, const std::function<void(std::size_t)>& work) {
+    Start(count, work);
+    Finish();
+  }
+  // Run() in two halves: Start() hands the job to the threads and returns at
+  // once, so that the caller can do other work (which must not use the
+  // pool) while they run it; Finish() takes the pieces that are left and
+  // waits for all. `work` must live until then.
+  void Start(std::size_t count, const std::function<void(std::size_t)>& work);
+  void Finish();
   unsigned threads() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
  private:
@@ -45,6 +54,7 @@ class WorkerPool {
   std::atomic<std::size_t> count_{0};
   std::atomic<std::size_t> finished_{0};  // pieces done
   std::uint64_t jobs_ = 0;                // jobs started, the caller's alone
+  std::size_t started_ = 0;               // pieces of the job started, the caller's alone
   // Sleep and its wake-ups, for a thread that watched long enough.
   std::mutex mutex_;
   std::condition_variable wake_;
