@@ -91,20 +91,30 @@ std::size_t Capacity(ByteSource& source, const AlignOptions& options) {
   return static_cast<std::size_t>(capacity);
 }
 
-// Room for the anchors of a window's bytes at half load.
-std::size_t AnchorSlots(ByteSource& first, ByteSource& second, std::size_t window) {
+// The offsets of each file that a table takes for `room`: half the power
+// of two at or above it.
+std::size_t Share(std::uint64_t room) {
+  std::size_t power = 16;
+  while (power < room) power *= 2;
+  return power / 2;
+}
+
+// Each file's share of the anchor table: the anchors of a window's bytes
+// (one in kAnchorSpacing bytes), twice over.
+std::size_t AnchorShare(ByteSource& first, ByteSource& second, std::size_t window) {
   std::uint64_t reach = window;
   const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
   if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
-  return static_cast<std::size_t>(reach / (kAnchorSpacing / 2) + 16);
+  return Share(reach / (kAnchorSpacing / 2) + 16);
 }
 
-// Room for every position of the near reach at a quarter load.
-std::size_t NearSlots(ByteSource& first, ByteSource& second) {
+// Each file's share of the near table: every position of the near reach,
+// twice over.
+std::size_t NearShare(ByteSource& first, ByteSource& second) {
   std::uint64_t reach = kNearReach;
   const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
   if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
-  return static_cast<std::size_t>(4 * reach);
+  return Share(4 * reach);
 }
 
 class Aligner {
@@ -112,9 +122,8 @@ class Aligner {
   Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
       : options_(options),
         sink_(sink),
-        near_{AnchorTable(NearSlots(first, second)), AnchorTable(NearSlots(first, second))},
-        far_{AnchorTable(AnchorSlots(first, second, options.window)),
-             AnchorTable(AnchorSlots(first, second, options.window))} {
+        near_(NearShare(first, second)),
+        far_(AnchorShare(first, second, options.window)) {
     if (options_.threads > 1 && first.positional() && second.positional() && first.known_size() &&
         second.known_size()) {
       pool_ = std::make_unique<WorkerPool>(options_.threads);
@@ -190,8 +199,8 @@ class Aligner {
 
   // The search in progress.
   SearchSide side_[2];
-  AnchorTable near_[2];
-  AnchorTable far_[2];
+  AnchorTable near_;  // every position of the near reach
+  AnchorTable far_;   // the anchors
   std::optional<Resync> best_;
   std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
   unsigned candidates_ = 0;
@@ -479,8 +488,7 @@ void Aligner::NearSteps(std::uint64_t& d, std::uint64_t end) {
       if (k + kAhead < count) {
         for (int s = 0; s < 2; ++s) {
           if (k + kAhead < held[s]) {
-            near_[s].Prefetch(keys[s][k + kAhead]);
-            near_[1 - s].Prefetch(keys[s][k + kAhead]);
+            near_.Prefetch(keys[s][k + kAhead]);
           }
         }
       }
@@ -507,8 +515,9 @@ void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
       Consider(other, start);
     }
   };
-  if (start - side.base < kNearReach) near_[s].Insert(key, start);
-  if (std::optional<std::uint32_t> other = near_[1 - s].Find(key)) consider(*other);
+  if (std::optional<std::uint32_t> other = near_.NoteAndFind(s, key, start, start - side.base < kNearReach)) {
+    consider(*other);
+  }
   if (d + 1 >= kGearSpan && anchor &&
       (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     Anchor(s, offset, key);
@@ -568,13 +577,9 @@ void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
   side.any_anchor = true;
   side.last_anchor = offset;
   const std::uint64_t start = offset + 1 - kMinimumAgreement;
-  if (far_[s].full() || far_[1 - s].full()) {
-    // Bounded memory: the oldest anchors go all at once.
-    far_[0].Clear();
-    far_[1].Clear();
-  }
-  far_[s].Insert(key, start);
-  if (std::optional<std::uint32_t> low = far_[1 - s].Find(key)) {
+  // Bounded memory: the oldest anchors go all at once.
+  if (far_.full()) far_.Clear();
+  if (std::optional<std::uint32_t> low = far_.NoteAndFind(s, key, start, true)) {
     const std::uint64_t other = AnchorTable::Near(*low, w(1 - s).end());
     if (s == 0) {
       Consider(start, other);
@@ -739,8 +744,7 @@ std::optional<std::uint64_t> Aligner::TakeAnchors(const FarRound& round) {
     for (int s = 0; s < 2; ++s) {
       if (next[s] + kFarAhead < steps[s].size()) {
         const std::uint64_t key = steps[s][next[s] + kFarAhead].key;
-        far_[s].Prefetch(key);
-        far_[1 - s].Prefetch(key);
+        far_.Prefetch(key);
       }
     }
     const int s = !more1 || (more0 && steps[0][next[0]].offset <= steps[1][next[1]].offset) ? 0 : 1;
@@ -798,9 +802,9 @@ Outcome<Resync> Aligner::Search() {
   for (int s = 0; s < 2; ++s) {
     side_[s] = SearchSide();
     side_[s].base = at_[s];
-    near_[s].Clear();
-    far_[s].Clear();
   }
+  near_.Clear();
+  far_.Clear();
   best_.reset();
   candidates_ = 0;
   far_round_ = kFirstFarRound;
@@ -966,12 +970,9 @@ Outcome<AlignSummary> Aligner::Run() {
   for (;;) {
     for (int s = 0; s < 2; ++s) {
       // After a long hunk in the other file, this one goes on from far
-      // behind its window's front: its bytes are read again from there.
-      const std::uint64_t keep = at_[s] - std::min(at_[s], kKeepBehind);
-      if (keep < w(s).near_begin()) {
-        w(s).ReadAgainFrom(keep);
-        if (std::optional<Fault> fault = w(s).Fill(keep, at_[s], keep)) return *fault;
-      }
+      // behind its window's front (or from bytes that the far search only
+      // hashed): Agree() reads them again from there.
+      if (at_[s] < w(s).near_begin()) w(s).ReadAgainFrom(at_[s]);
     }
     if (std::optional<Fault> fault = Agree()) return *fault;
     if (Exhausted(0, at_[0]) && Exhausted(1, at_[1])) break;

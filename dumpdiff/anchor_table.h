@@ -1,11 +1,12 @@
-// A bounded table from fingerprints to the first offset where each was
-// seen, for one file. Open addressing over a fixed number of 8-byte slots:
-// when it is half full it takes no more until it is cleared.
+// A bounded table from fingerprints to the first offset where each was seen
+// in each of the two files. Open addressing over a fixed number of slots:
+// each file may fill a quarter of them (then it takes no more of that
+// file's offsets until the table is cleared).
 //
-// A slot keeps 32 bits of the fingerprint and the low 32 bits of the
-// offset: every offset that matters lies in a window shorter than 4 GiB,
-// where the low bits name one offset (Near() below). A match is only a
-// candidate; the bytes are compared before it is used.
+// A slot keeps 30 bits of the fingerprint and the low 32 bits of each
+// file's offset: every offset that matters lies in a window shorter than
+// 4 GiB, where the low bits name one offset (Near() below). A match is only
+// a candidate; the bytes are compared before it is used.
 #pragma once
 
 #include <cstddef>
@@ -19,18 +20,44 @@ namespace dumpdiff {
 
 class AnchorTable {
  public:
-  // `slots` is rounded up to a power of two.
-  explicit AnchorTable(std::size_t slots);
+  // Room for `per_file` offsets of each file; rounded up to a power of two.
+  explicit AnchorTable(std::size_t per_file);
 
-  // Notes `offset` under `key` unless the key is there already (the first
-  // offset is kept: it makes the cheaper hunk) or the table is full.
-  void Insert(std::uint64_t key, std::uint64_t offset);
-  // The low 32 bits of the offset noted under `key`.
-  std::optional<std::uint32_t> Find(std::uint64_t key) const;
+  // Looks `key` up for file `side`: notes `offset` under it when `note`
+  // (unless an offset of this file is there already, which is kept: it
+  // makes the cheaper hunk, or this file has filled its share), and
+  // returns the low 32 bits of the other file's offset under it, if any.
+  std::optional<std::uint32_t> NoteAndFind(int side, std::uint64_t key, std::uint64_t offset, bool note) {
+    const std::uint32_t tag = Tag(key);
+    std::size_t index = Index(key);
+    for (unsigned probe = 0; probe < kProbes; ++probe, index = (index + 1) & mask_) {
+      Slot& slot = slots_[index];
+      if ((slot.tag & kTagBits) == tag) {
+        if (note && !(slot.tag & Has(side)) && noted_[side] < share_) {
+          slot.tag |= Has(side);
+          slot.offset[side] = static_cast<std::uint32_t>(offset);
+          ++noted_[side];
+        }
+        if (slot.tag & Has(1 - side)) return slot.offset[1 - side];
+        return std::nullopt;
+      }
+      if (slot.tag == 0) {
+        if (note && noted_[side] < share_) {
+          slot.tag = tag | Has(side);
+          slot.offset[side] = static_cast<std::uint32_t>(offset);
+          ++noted_[side];
+          used_.push_back(static_cast<std::uint32_t>(index));
+        }
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
+  }
   // Asks for the slot where `key` is looked for first to be brought into
-  // the cache, ahead of its Insert() or Find().
+  // the cache, ahead of its NoteAndFind().
   void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Index(key)]); }
-  bool full() const { return used_.size() >= size_ / 2; }
+  // True when either file has filled its share.
+  bool full() const { return noted_[0] >= share_ || noted_[1] >= share_; }
   void Clear();
 
   // The offset below `end`, and not more than 4 GiB below it, whose low 32
@@ -42,14 +69,17 @@ class AnchorTable {
 
  private:
   struct Slot {
-    std::uint32_t tag;  // 0: empty
-    std::uint32_t offset;
+    std::uint32_t tag;  // 0: empty; else the fingerprint's bits and which files it holds
+    std::uint32_t offset[2];
   };
   struct Free {
     void operator()(Slot* slots) const { std::free(slots); }
   };
   static constexpr unsigned kProbes = 16;
-  static std::uint32_t Tag(std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32) | 1u; }
+  static constexpr std::uint32_t kTagBits = ~std::uint32_t{3};
+  static std::uint32_t Has(int side) { return side == 0 ? 1u : 2u; }
+  // Never 0, so that an empty slot has no tag.
+  static std::uint32_t Tag(std::uint64_t key) { return (static_cast<std::uint32_t>(key >> 32) & kTagBits) | 4u; }
   std::size_t Index(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
   }
@@ -57,7 +87,9 @@ class AnchorTable {
   // From calloc: the system's zero pages, so that a table that is never
   // filled (files that differ only in short edits) costs no memory.
   std::unique_ptr<Slot[], Free> slots_;
-  std::size_t size_;
+  std::size_t mask_;
+  std::size_t share_;  // offsets of each file at most
+  std::size_t noted_[2] = {0, 0};
   std::vector<std::uint32_t> used_;  // the slots filled, to clear only those
   unsigned shift_;
 };
