@@ -515,9 +515,8 @@ void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
       Consider(other, start);
     }
   };
-  if (std::optional<std::uint32_t> other = near_.NoteAndFind(s, key, start, start - side.base < kNearReach)) {
-    consider(*other);
-  }
+  std::uint32_t other;
+  if (near_.NoteAndFind(s, key, start, start - side.base < kNearReach, other)) consider(other);
   if (d + 1 >= kGearSpan && anchor &&
       (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     Anchor(s, offset, key);
@@ -579,8 +578,9 @@ void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
   const std::uint64_t start = offset + 1 - kMinimumAgreement;
   // Bounded memory: the oldest anchors go all at once.
   if (far_.full()) far_.Clear();
-  if (std::optional<std::uint32_t> low = far_.NoteAndFind(s, key, start, true)) {
-    const std::uint64_t other = AnchorTable::Near(*low, w(1 - s).end());
+  std::uint32_t low;
+  if (far_.NoteAndFind(s, key, start, true, low)) {
+    const std::uint64_t other = AnchorTable::Near(low, w(1 - s).end());
     if (s == 0) {
       Consider(start, other);
     } else {
@@ -636,6 +636,13 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
     round.work = HashPieces(round, true);
     if (pool_) pool_->Start(round.pieces.size(), round.work);
   };
+  // However this returns, no thread is left hashing a round of `rounds`.
+  struct Join {
+    WorkerPool* pool;
+    ~Join() {
+      if (pool) pool->Finish();
+    }
+  } join{pool_.get()};
   std::size_t now = 0;
   plan(rounds[now], d);
   for (;;) {
@@ -664,10 +671,7 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
     const bool more = round.end < end;
     if (more && reread) plan(rounds[1 - now], round.end);
     const std::optional<std::uint64_t> stopped = TakeAnchors(round);
-    if (stopped || !more) {
-      if (more && reread && pool_) pool_->Finish();
-      return stopped ? *stopped : end;
-    }
+    if (stopped || !more) return stopped ? *stopped : end;
     if (!reread) plan(rounds[1 - now], round.end);
     now = 1 - now;
   }

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace dumpdiff {
@@ -25,9 +24,11 @@ class AnchorTable {
 
   // Looks `key` up for file `side`: notes `offset` under it when `note`
   // (unless an offset of this file is there already, which is kept: it
-  // makes the cheaper hunk, or this file has filled its share), and
-  // returns the low 32 bits of the other file's offset under it, if any.
-  std::optional<std::uint32_t> NoteAndFind(int side, std::uint64_t key, std::uint64_t offset, bool note) {
+  // makes the cheaper hunk, or this file has filled its share); true, with
+  // the low 32 bits of the other file's offset under it in `other`, if it
+  // has one. (Not an optional: its flag and value, written apart and read
+  // back as one word, stall the caller on every look.)
+  bool NoteAndFind(int side, std::uint64_t key, std::uint64_t offset, bool note, std::uint32_t& other) {
     const std::uint32_t tag = Tag(key);
     std::size_t index = Index(key);
     for (unsigned probe = 0; probe < kProbes; ++probe, index = (index + 1) & mask_) {
@@ -38,8 +39,8 @@ class AnchorTable {
           slot.offset[side] = static_cast<std::uint32_t>(offset);
           ++noted_[side];
         }
-        if (slot.tag & Has(1 - side)) return slot.offset[1 - side];
-        return std::nullopt;
+        other = slot.offset[1 - side];
+        return (slot.tag & Has(1 - side)) != 0;
       }
       if (slot.tag == 0) {
         if (note && noted_[side] < share_) {
@@ -48,10 +49,10 @@ class AnchorTable {
           ++noted_[side];
           used_.push_back(static_cast<std::uint32_t>(index));
         }
-        return std::nullopt;
+        return false;
       }
     }
-    return std::nullopt;
+    return false;
   }
   // Asks for the slot where `key` is looked for first to be brought into
   // the cache, ahead of its NoteAndFind().
