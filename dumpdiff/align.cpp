@@ -463,25 +463,50 @@ void Aligner::NearSteps(std::uint64_t& d, std::uint64_t end) {
   while (d < end) {
     const std::uint64_t stretch_end = std::min(end, d + kStretch);
     const std::uint64_t count = stretch_end - d;
-    for (int s = 0; s < 2; ++s) {
-      SearchSide& side = side_[s];
-      const std::uint64_t file_end = w(s).end();
-      for (std::uint64_t k = 0; k < count; ++k) {
-        const std::uint64_t offset = side.base + d + k;
-        if (offset >= file_end) break;  // this file has ended: Step() looks at none of these
-        const unsigned char byte = *w(s).at(offset);
-        side.gear = NextGear(side.gear, byte);
-        if (d + k >= kMinimumAgreement) {
-          side.gram.Roll(byte, *w(s).at(offset - kMinimumAgreement));
-        } else {
-          side.gram.Add(byte);
-        }
-        keys[s][k] = side.gram.value();
-        anchors[s][k] = IsAnchor(side.gear);
-      }
-    }
     const std::uint64_t held[2] = {std::min(count, w(0).end() - std::min(w(0).end(), side_[0].base + d)),
                                    std::min(count, w(1).end() - std::min(w(1).end(), side_[1].base + d))};
+    // Both files' fingerprints side by side (each step of one hash waits for
+    // the last), in registers; the steps past a file's end are not made.
+    std::uint64_t gear[2] = {side_[0].gear, side_[1].gear};
+    Gram gram[2] = {side_[0].gram, side_[1].gram};
+    const unsigned char* bytes[2] = {held[0] > 0 ? w(0).at(side_[0].base + d) : nullptr,
+                                     held[1] > 0 ? w(1).at(side_[1].base + d) : nullptr};
+    const std::uint64_t both = std::min(held[0], held[1]);
+    std::uint64_t k = 0;
+    for (; k < both && d + k < kMinimumAgreement; ++k) {
+      for (int s = 0; s < 2; ++s) {
+        gear[s] = NextGear(gear[s], bytes[s][k]);
+        gram[s].Add(bytes[s][k]);
+        keys[s][k] = gram[s].value();
+        anchors[s][k] = IsAnchor(gear[s]);
+      }
+    }
+    for (; k < both; ++k) {
+      const unsigned char byte0 = bytes[0][k], byte1 = bytes[1][k];
+      gear[0] = NextGear(gear[0], byte0);
+      gear[1] = NextGear(gear[1], byte1);
+      // (The byte leaving may lie before this stretch.)
+      gram[0].Roll(byte0, *(bytes[0] + k - kMinimumAgreement));
+      gram[1].Roll(byte1, *(bytes[1] + k - kMinimumAgreement));
+      keys[0][k] = gram[0].value();
+      keys[1][k] = gram[1].value();
+      anchors[0][k] = IsAnchor(gear[0]);
+      anchors[1][k] = IsAnchor(gear[1]);
+    }
+    for (int s = 0; s < 2; ++s) {
+      for (std::uint64_t j = k; j < held[s]; ++j) {
+        gear[s] = NextGear(gear[s], bytes[s][j]);
+        if (d + j >= kMinimumAgreement) {
+          gram[s].Roll(bytes[s][j], *(bytes[s] + j - kMinimumAgreement));
+        } else {
+          gram[s].Add(bytes[s][j]);
+        }
+        keys[s][j] = gram[s].value();
+        anchors[s][j] = IsAnchor(gear[s]);
+      }
+      side_[s].gear = gear[s];
+      side_[s].gram = gram[s];
+    }
     for (std::uint64_t k = 0; k < count; ++k, ++d) {
       if (best_ && d > limit_) return;
       if (Exhausted(0, side_[0].base + d) && Exhausted(1, side_[1].base + d)) return;
