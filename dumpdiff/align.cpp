@@ -636,9 +636,9 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
   // The pieces of the round, as far as each file reaches: of files, their
   // lengths; of a stream, its window once the round is read.
   const auto cut = [&](FarRound& round) {
-    // As many pieces of each file as half the threads, so that all the
-    // pieces of a round are hashed at once.
-    const std::uint64_t per_file = std::max<std::uint64_t>(1, threads / 2);
+    // As many pieces of each file as threads: two a thread, so that the
+    // round waits little for a thread that runs late.
+    const std::uint64_t per_file = threads;
     const std::uint64_t piece_length =
         std::max<std::uint64_t>(kSmallestFarPiece, (round.end - round.d + per_file - 1) / per_file);
     round.pieces.clear();
