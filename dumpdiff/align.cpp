@@ -238,48 +238,46 @@ const unsigned char* Aligner::Bytes(int s, std::uint64_t offset, std::uint64_t l
 Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
   // After a difference the files may soon differ again: the stretch starts
   // small, in a piece for each thread, and doubles while they agree, up to
-  // two reads a thread.
+  // eight reads a thread.
   const std::uint64_t threads = pool_->threads();
-  const std::uint64_t most = options_.read_size * 2 * threads;
+  const std::uint64_t most = options_.read_size * 8 * threads;
   const std::uint64_t span = std::min(most, (kFirstParallelPiece * threads) << parallel_growth_);
   if (span < most) ++parallel_growth_;
-  std::uint64_t room[2];
-  for (int s = 0; s < 2; ++s) {
-    const std::uint64_t keep = at_[s] - std::min(at_[s], kKeepBehind);
-    room[s] = w(s).Prepare(keep, at_[s] + span, keep) - at_[s];
-  }
-  const std::uint64_t n = std::min(room[0], room[1]);
+  const std::uint64_t n = std::min({span, *w(0).source().known_size() - std::min(at_[0], *w(0).source().known_size()),
+                                    *w(1).source().known_size() - std::min(at_[1], *w(1).source().known_size())});
   if (n == 0) return Parallel::no_room;
-  // A piece for each thread, as far as the room allows.
+  // A piece for each thread, as far as the files allow, read by the thread
+  // into buffers of its own and compared there while they are in its cache,
+  // as the same-offset scan does; the windows then only move on.
   const std::uint64_t piece =
       std::max<std::uint64_t>(1, std::min<std::uint64_t>(options_.read_size, (n + threads - 1) / threads));
-  // The windows hold all up to at_ (Agree never leaves read bytes behind
-  // it unused here): read from each window's end.
-  const std::uint64_t from[2] = {w(0).end(), w(1).end()};
   const std::uint64_t pieces = (n + piece - 1) / piece;
   std::vector<std::uint64_t> same(static_cast<std::size_t>(pieces));
   std::vector<std::optional<Fault>> faults(static_cast<std::size_t>(pieces));
   pool_->Run(static_cast<std::size_t>(pieces), [&](std::size_t k) {
     const std::uint64_t offset = k * piece;
     const std::uint64_t length = std::min(piece, n - offset);
+    thread_local PageBuffer buffers[2];
+    const unsigned char* bytes[2];
     for (int s = 0; s < 2; ++s) {
-      // Bytes already in the window need no read.
-      const std::uint64_t first = at_[s] + offset, last = first + length;
-      if (last <= from[s]) continue;
-      const std::uint64_t read_from = std::max(first, from[s]);
-      const std::size_t want = static_cast<std::size_t>(last - read_from);
-      Outcome<std::size_t> got = w(s).source().read_at(read_from, w(s).slot(read_from), want);
+      // From the start of the page, as the file lies.
+      const std::uint64_t first = at_[s] + offset;
+      const std::uint64_t read_from = first & ~std::uint64_t{PageBuffer::kPage - 1};
+      const std::size_t want = static_cast<std::size_t>(first + length - read_from);
+      if (buffers[s].size() < want) buffers[s].Make(want);
+      ByteSource& source = w(s).source();
+      Outcome<std::size_t> got = source.read_at(read_from, buffers[s].data(), want);
       if (!got.ok()) {
         faults[k] = got.fault();
         return;
       }
       if (got.value() < want) {
-        faults[k] = Fault{FaultKind::changed_length, w(s).source().name(), ""};
+        faults[k] = Fault{FaultKind::changed_length, source.name(), ""};
         return;
       }
+      bytes[s] = buffers[s].data() + (first - read_from);
     }
-    same[k] = FirstDifference(w(0).slot(at_[0] + offset), w(1).slot(at_[1] + offset),
-                              static_cast<std::size_t>(length));
+    same[k] = FirstDifference(bytes[0], bytes[1], static_cast<std::size_t>(length));
   });
   for (const std::optional<Fault>& f : faults) {
     if (f) {
@@ -287,7 +285,6 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
       return Parallel::stopped;
     }
   }
-  for (int s = 0; s < 2; ++s) w(s).Commit(std::max(from[s], at_[s] + n));
   std::uint64_t advance = n;
   for (std::uint64_t k = 0; k < pieces; ++k) {
     const std::uint64_t length = std::min(piece, n - k * piece);
@@ -298,6 +295,7 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
   }
   at_[0] += advance;
   at_[1] += advance;
+  for (int s = 0; s < 2; ++s) w(s).Reach(at_[s] - std::min(at_[s], kKeepBehind), at_[s]);
   summary_.matched_bytes += advance;
   sink_.OnProgress(at_[0]);
   if (advance < n) {

@@ -11,18 +11,18 @@ ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t res
       read_size_(std::max<std::size_t>(read_size, 1)) {
   // Not cleared: only the bytes read are ever looked at, and a small file
   // touches only the pages it fills.
-  buffer_size_ = (rereadable_ ? std::min(capacity, resident) : capacity) + read_size_;
-  buffer_.reset(new unsigned char[buffer_size_]);
+  buffer_size_ = (rereadable_ ? std::min(capacity, resident) : capacity) + read_size_ + PageBuffer::kPage;
+  buffer_.Make(buffer_size_);
   if (source_.known_size() == std::uint64_t{0}) ended_ = true;
 }
 
-// The bytes held, moved to the start of the buffer: in rounds of `start_`
-// bytes, within which no copy overlaps another, so that the threads may
-// share a round.
+// The bytes held, moved to the start of the buffer (front()): in rounds of
+// as many bytes as they move, within which no copy overlaps another, so
+// that the threads may share a round.
 void ByteWindow::MoveToFront() {
   const std::size_t held = static_cast<std::size_t>(end_ - held_);
-  unsigned char* data = buffer_.get();
-  const std::size_t gap = start_;
+  unsigned char* data = buffer_.data() + front();
+  const std::size_t gap = start_ - front();
   if (pool_ == nullptr || held < (std::size_t{1} << 20)) {
     std::memmove(data, data + gap, held);
   } else {
@@ -35,7 +35,7 @@ void ByteWindow::MoveToFront() {
       });
     }
   }
-  start_ = 0;
+  start_ = front();
 }
 
 // Of a stream every byte of the window stays in memory; of a file only
@@ -53,13 +53,13 @@ std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t wan
   Drop(keep_from, near_from);
   while (end_ < want_end && !ended_) {
     std::size_t held = static_cast<std::size_t>(end_ - held_);
-    if (buffer_size_ - start_ - held < read_size_ && start_ > 0) MoveToFront();
+    if (buffer_size_ - start_ - held < read_size_ && start_ > front()) MoveToFront();
     std::size_t room = buffer_size_ - start_ - held;
     if (room == 0) break;
     std::size_t want = std::min(room, read_size_);
     const std::optional<std::uint64_t> size = source_.known_size();
     if (size) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - end_));
-    Outcome<std::size_t> got = source_.read_at(end_, buffer_.get() + start_ + held, want);
+    Outcome<std::size_t> got = source_.read_at(end_, buffer_.data() + start_ + held, want);
     if (!got.ok()) return got.fault();
     end_ += got.value();
     if (got.value() < want) {
@@ -97,7 +97,7 @@ const unsigned char* ByteWindow::Bytes(std::uint64_t offset, std::size_t length)
 std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t near_from) {
   Drop(keep_from, near_from);
   const std::size_t held = static_cast<std::size_t>(end_ - held_);
-  if (start_ > 0 && end_ < want_end && buffer_size_ - start_ - held < want_end - end_) MoveToFront();
+  if (start_ > front() && end_ < want_end && buffer_size_ - start_ - held < want_end - end_) MoveToFront();
   std::uint64_t room = end_ + (buffer_size_ - start_ - held);
   if (const std::optional<std::uint64_t> size = source_.known_size()) room = std::min(room, *size);
   return std::min(room, want_end);
@@ -113,15 +113,17 @@ void ByteWindow::ReadAgainFrom(std::uint64_t offset) {
   if (!rereadable_ || offset >= held_) return;
   offset = std::max(offset, begin_);
   held_ = end_ = offset;
-  start_ = 0;
+  start_ = front();
   ended_ = end_ == source_.known_size();
 }
 
 void ByteWindow::Reach(std::uint64_t keep_from, std::uint64_t want_end) {
-  Drop(keep_from, end_);
-  end_ = std::max(end_, std::min(want_end, *source_.known_size()));
-  held_ = end_;
-  start_ = 0;
+  Drop(keep_from, keep_from);
+  const std::uint64_t to = std::min(want_end, *source_.known_size());
+  if (to > end_) {
+    end_ = held_ = to;
+    start_ = front();
+  }
   ended_ = end_ == *source_.known_size();
 }
 

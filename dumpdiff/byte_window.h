@@ -16,6 +16,7 @@
 
 #include "byte_source.h"
 #include "fault.h"
+#include "page_buffer.h"
 #include "worker_pool.h"
 
 namespace dumpdiff {
@@ -39,7 +40,7 @@ class ByteWindow {
   // last Fill() or Prepare()) to end().
   std::uint64_t near_begin() const { return held_; }
   const unsigned char* at(std::uint64_t offset) const {
-    return buffer_.get() + start_ + static_cast<std::size_t>(offset - held_);
+    return buffer_.data() + start_ + static_cast<std::size_t>(offset - held_);
   }
   // `length` bytes from `offset`, all within [begin(), end()), wherever they
   // are: in memory, or read again into a buffer of the window's own, valid
@@ -56,7 +57,7 @@ class ByteWindow {
   // slot(offset), then Commit(new_end) takes them.
   std::uint64_t Prepare(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t near_from);
   unsigned char* slot(std::uint64_t offset) {
-    return buffer_.get() + start_ + static_cast<std::size_t>(offset - held_);
+    return buffer_.data() + start_ + static_cast<std::size_t>(offset - held_);
   }
   void Commit(std::uint64_t new_end);
 
@@ -67,9 +68,10 @@ class ByteWindow {
 
   // A file of known length, whose bytes can be read again.
   bool rereadable() const { return rereadable_; }
-  // Of a file: drops the bytes before `keep_from` and moves the end to
-  // `want_end` (or the file's end) without reading; the bytes are read
-  // elsewhere, and again through Bytes() where needed. None stays in memory.
+  // Of a file: drops the bytes before `keep_from` and moves the end on to
+  // `want_end` (or the file's end) without reading: the bytes are read
+  // elsewhere, and again through Bytes() where needed. The bytes in memory
+  // stay while the end does not move; once it moves, none does.
   void Reach(std::uint64_t keep_from, std::uint64_t want_end);
 
   // Reads the rest of the source, keeping nothing, and checks that a file
@@ -85,10 +87,14 @@ class ByteWindow {
  private:
   void Drop(std::uint64_t keep_from, std::uint64_t near_from);
   void MoveToFront();
+  // Where in the buffer the byte at held_ stands after MoveToFront(): at
+  // its offset within its page, as every byte stays, so that each read
+  // goes to the same place within a page as the file's bytes lie.
+  std::size_t front() const { return static_cast<std::size_t>(held_ % PageBuffer::kPage); }
 
   ByteSource& source_;
   const bool rereadable_;  // a file of known length
-  std::unique_ptr<unsigned char[]> buffer_;
+  PageBuffer buffer_;
   std::size_t buffer_size_;
   std::size_t read_size_;
   WorkerPool* pool_ = nullptr;

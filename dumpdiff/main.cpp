@@ -79,8 +79,9 @@ int CompareWithShifts(const CommandLine& line, std::unique_ptr<ByteSource> sourc
                       const ReportOptions& report) {
   AlignOptions align;
   if (line.window != 0) align.window = line.window;
-  if (line.chunk_size != 0) align.read_size = line.chunk_size;
   align.threads = line.threads != 0 ? line.threads : UsableProcessors();
+  // Each thread reads into buffers of its own, as in the same-offset mode.
+  align.read_size = line.chunk_size != 0 ? line.chunk_size : DefaultChunkSize(align.threads);
   align.max_hunks = line.max_runs;
   align.stop_at_first_difference = line.quiet;
   align.want_context = line.rows && !line.quiet;
