@@ -49,6 +49,8 @@ constexpr std::size_t kFarAhead = 4;
 constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
 // The first pieces that the threads read and compare after a difference.
 constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
+// Reads of the search this short are made on the caller's thread alone.
+constexpr std::uint64_t kSmallFill = 64 * 1024;
 // Bytes kept before the current offset, for the rows view's lines.
 constexpr std::uint64_t kKeepBehind = 64;
 // Of a file, the bytes of a window kept in memory: the front, where the
@@ -264,7 +266,8 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
       const std::uint64_t first = at_[s] + offset;
       const std::uint64_t read_from = first & ~std::uint64_t{PageBuffer::kPage - 1};
       const std::size_t want = static_cast<std::size_t>(first + length - read_from);
-      if (buffers[s].size() < want) buffers[s].Make(want);
+      // Grown by doubling: a buffer made anew is pages the system must give.
+      if (buffers[s].size() < want) buffers[s].Make(std::max(want, 2 * buffers[s].size()));
       ByteSource& source = w(s).source();
       Outcome<std::size_t> got = source.read_at(read_from, buffers[s].data(), want);
       if (!got.ok()) {
@@ -309,6 +312,19 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
 // the end of either).
 std::optional<Fault> Aligner::Agree() {
   if (pool_) {
+    // The bytes already in memory (those that the last hunk's end was
+    // measured over) first, on this thread: where differences lie close
+    // together, the threads are not woken for a few bytes.
+    if (at_[0] >= w(0).near_begin() && at_[1] >= w(1).near_begin()) {
+      const std::uint64_t n = std::min(w(0).end() - at_[0], w(1).end() - at_[1]);
+      const std::size_t same = FirstDifference(w(0).at(at_[0]), w(1).at(at_[1]), static_cast<std::size_t>(n));
+      at_[0] += same;
+      at_[1] += same;
+      summary_.matched_bytes += same;
+      if (same < n) return std::nullopt;
+      // After a long agreement the files are likely to agree for longer.
+      if (same >= kSolidAgreement) parallel_growth_ = std::max(parallel_growth_, 2u);
+    }
     std::optional<Fault> fault;
     Parallel done;
     while ((done = AgreeInParallel(fault)) == Parallel::agreed) {
@@ -715,7 +731,8 @@ std::function<void(std::size_t)> Aligner::HashPieces(FarRound& round, bool rerea
       thread_local PageBuffer buffer;
       const std::uint64_t read_from = (piece.from - (kGearSpan - 1)) & ~std::uint64_t{PageBuffer::kPage - 1};
       const std::size_t want_bytes = static_cast<std::size_t>(piece.to - read_from);
-      if (buffer.size() < want_bytes) buffer.Make(want_bytes);
+      // Grown by doubling: a buffer made anew is pages the system must give.
+      if (buffer.size() < want_bytes) buffer.Make(std::max(want_bytes, 2 * buffer.size()));
       ByteSource& source = w(piece.side).source();
       Outcome<std::size_t> got = source.read_at(read_from, buffer.data(), want_bytes);
       if (!got.ok()) {
@@ -797,7 +814,10 @@ std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const s
   std::vector<Piece> pieces;
   std::uint64_t room[2];
   for (int s = 0; s < 2; ++s) {
-    room[s] = w(s).Prepare(keep[s], want[s], near[s]);
+    // A read at least a read's size long: where differences lie close
+    // together, the next few are read with this one.
+    const std::uint64_t ahead = w(s).end() < want[s] ? std::max(want[s], w(s).end() + options_.read_size) : want[s];
+    room[s] = w(s).Prepare(keep[s], ahead, near[s]);
     // In pieces of at most kFarPiece, so that a read of a MiB or two of each
     // file is shared by the threads rather than made by two of them.
     const std::uint64_t piece = std::min<std::uint64_t>(options_.read_size, kFarPiece);
@@ -806,7 +826,7 @@ std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const s
     }
   }
   std::vector<std::optional<Fault>> faults(pieces.size());
-  pool_->Run(pieces.size(), [&](std::size_t k) {
+  const auto read = [&](std::size_t k) {
     const Piece& piece = pieces[k];
     ByteSource& source = w(piece.side).source();
     const std::size_t want_bytes = static_cast<std::size_t>(piece.to - piece.from);
@@ -816,7 +836,16 @@ std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const s
     } else if (got.value() < want_bytes) {
       faults[k] = Fault{FaultKind::changed_length, source.name(), ""};
     }
-  });
+  };
+  // A few KiB (where differences lie close together) are read at once
+  // here, without waking the threads.
+  std::uint64_t total = 0;
+  for (const Piece& piece : pieces) total += piece.to - piece.from;
+  if (total <= kSmallFill) {
+    for (std::size_t k = 0; k < pieces.size(); ++k) read(k);
+  } else {
+    pool_->Run(pieces.size(), read);
+  }
   for (const std::optional<Fault>& fault : faults) {
     if (fault) return fault;
   }
