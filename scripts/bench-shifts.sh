@@ -83,7 +83,8 @@ timed() {
   measure "identical, --shifts" "$dd" --shifts a.bin same.bin
   measure "one insertion, --shifts" "$dd" --shifts a.bin ins.bin
   measure "one insertion, same-offset" "$dd" a.bin ins.bin
-  count=1 measure "one insertion, cmp -l | wc -l" sh -c "cmp -l a.bin ins.bin | wc -l"
+  # (Two billion lines: stopped after two minutes.)
+  count=1 measure "one insertion, cmp -l | wc -l (stopped at 120 s)" timeout 120 sh -c "cmp -l a.bin ins.bin | wc -l"
   # The slow yardsticks once each.
   count=1 measure "one insertion, xdelta3" xdelta3 -e -f -s a.bin ins.bin "$scratch/patch.xd3"
   echo "xdelta3 patch: $(wc -c < "$scratch/patch.xd3") bytes"
@@ -101,6 +102,14 @@ timed() {
   measure "1 MiB pair with one insertion, --shifts" "$dd" --shifts a1m.bin ins1m.bin
   count=1 measure "64 MiB pair with one insertion, bsdiff" bsdiff a64.bin ins64.bin "$scratch/patch.bsdiff"
   measure "64 MiB pair with one insertion, --shifts" "$dd" --shifts a64.bin ins64.bin
+  # The same on two processors: the defaults must hold there too.
+  warm a.bin same.bin ins.bin
+  measure "2 cpus: identical, same-offset" taskset -c 0,1 "$dd" a.bin same.bin
+  measure "2 cpus: identical, --shifts" taskset -c 0,1 "$dd" --shifts a.bin same.bin
+  measure "2 cpus: one insertion, --shifts" taskset -c 0,1 "$dd" --shifts a.bin ins.bin
+  warm a.bin edits.bin other.bin
+  measure "2 cpus: 1000 edits, --shifts" taskset -c 0,1 "$dd" --shifts a.bin edits.bin
+  measure "2 cpus: unrelated, --shifts" taskset -c 0,1 "$dd" --shifts a.bin other.bin
 }
 export -f measure warm timed
 export dd runs scratch
@@ -130,4 +139,7 @@ awk -F'\t' '
       printf "%s / its identical pair = %s (goal <= 3)\n", h[i], r(h[i] ", --shifts", h[i] ", identical pair, --shifts")
     printf "peak RSS: 1 MiB pair %d KiB, large pair %d KiB (goal: within 5 %%, < 64 MiB)\n",
       m["1 MiB pair with one insertion, --shifts"], m["one insertion, --shifts"]
+    printf "2 cpus: identical --shifts / same-offset = %s; one insertion / identical = %s; 1000 edits / identical = %s; unrelated / identical = %s\n",
+      r("2 cpus: identical, --shifts", "2 cpus: identical, same-offset"), r("2 cpus: one insertion, --shifts", "2 cpus: identical, --shifts"),
+      r("2 cpus: 1000 edits, --shifts", "2 cpus: identical, --shifts"), r("2 cpus: unrelated, --shifts", "2 cpus: identical, --shifts")
   }' "$scratch/figures"
