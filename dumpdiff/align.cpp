@@ -119,6 +119,27 @@ std::size_t NearShare(ByteSource& first, ByteSource& second) {
   return Share(4 * reach);
 }
 
+// Reads [from, to) of a file into `buffer` (a thread's own), from the start
+// of the page that holds `from`, so that each byte lands at its offset within
+// its page; returns where `from` landed, or null with `fault` set.
+const unsigned char* ReadInto(PageBuffer& buffer, ByteSource& source, std::uint64_t from, std::uint64_t to,
+                              std::optional<Fault>& fault) {
+  const std::uint64_t read_from = from & ~std::uint64_t{PageBuffer::kPage - 1};
+  const std::size_t want = static_cast<std::size_t>(to - read_from);
+  // Grown by doubling: a buffer made anew is pages the system must give.
+  if (buffer.size() < want) buffer.Make(std::max(want, 2 * buffer.size()));
+  Outcome<std::size_t> got = source.read_at(read_from, buffer.data(), want);
+  if (!got.ok()) {
+    fault = got.fault();
+    return nullptr;
+  }
+  if (got.value() < want) {
+    fault = Fault{FaultKind::changed_length, source.name(), ""};
+    return nullptr;
+  }
+  return buffer.data() + (from - read_from);
+}
+
 class Aligner {
  public:
   Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
@@ -262,23 +283,8 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
     thread_local PageBuffer buffers[2];
     const unsigned char* bytes[2];
     for (int s = 0; s < 2; ++s) {
-      // From the start of the page, as the file lies.
-      const std::uint64_t first = at_[s] + offset;
-      const std::uint64_t read_from = first & ~std::uint64_t{PageBuffer::kPage - 1};
-      const std::size_t want = static_cast<std::size_t>(first + length - read_from);
-      // Grown by doubling: a buffer made anew is pages the system must give.
-      if (buffers[s].size() < want) buffers[s].Make(std::max(want, 2 * buffers[s].size()));
-      ByteSource& source = w(s).source();
-      Outcome<std::size_t> got = source.read_at(read_from, buffers[s].data(), want);
-      if (!got.ok()) {
-        faults[k] = got.fault();
-        return;
-      }
-      if (got.value() < want) {
-        faults[k] = Fault{FaultKind::changed_length, source.name(), ""};
-        return;
-      }
-      bytes[s] = buffers[s].data() + (first - read_from);
+      bytes[s] = ReadInto(buffers[s], w(s).source(), at_[s] + offset, at_[s] + offset + length, faults[k]);
+      if (bytes[s] == nullptr) return;
     }
     same[k] = FirstDifference(bytes[0], bytes[1], static_cast<std::size_t>(length));
   });
@@ -729,21 +735,10 @@ std::function<void(std::size_t)> Aligner::HashPieces(FarRound& round, bool rerea
       // From the page that holds the first byte of the warm-up, into a
       // buffer that starts on a page.
       thread_local PageBuffer buffer;
-      const std::uint64_t read_from = (piece.from - (kGearSpan - 1)) & ~std::uint64_t{PageBuffer::kPage - 1};
-      const std::size_t want_bytes = static_cast<std::size_t>(piece.to - read_from);
-      // Grown by doubling: a buffer made anew is pages the system must give.
-      if (buffer.size() < want_bytes) buffer.Make(std::max(want_bytes, 2 * buffer.size()));
-      ByteSource& source = w(piece.side).source();
-      Outcome<std::size_t> got = source.read_at(read_from, buffer.data(), want_bytes);
-      if (!got.ok()) {
-        piece.fault = got.fault();
-        return;
-      }
-      if (got.value() < want_bytes) {
-        piece.fault = Fault{FaultKind::changed_length, source.name(), ""};
-        return;
-      }
-      bytes = buffer.data() + (piece.from - read_from);
+      const unsigned char* warm =
+          ReadInto(buffer, w(piece.side).source(), piece.from - (kGearSpan - 1), piece.to, piece.fault);
+      if (warm == nullptr) return;
+      bytes = warm + (kGearSpan - 1);
     } else {
       bytes = w(piece.side).at(piece.from);
     }
@@ -920,7 +915,7 @@ constexpr std::uint64_t kFirstMeasure = 256;
 
 std::uint64_t Aligner::AgreeBefore(std::uint64_t i, std::uint64_t j, std::uint64_t most) {
   std::uint64_t done = 0;
-  for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min(4 * piece, kSolidAgreement)) {
+  for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min<std::uint64_t>(4 * piece, kSolidAgreement)) {
     const std::uint64_t n = std::min(piece, most - done);
     const unsigned char* first = Bytes(0, i - done - n, n);
     const unsigned char* second = Bytes(1, j - done - n, n);
@@ -934,7 +929,7 @@ std::uint64_t Aligner::AgreeBefore(std::uint64_t i, std::uint64_t j, std::uint64
 
 std::uint64_t Aligner::AgreeFrom(std::uint64_t i, std::uint64_t j, std::uint64_t most) {
   std::uint64_t done = 0;
-  for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min(4 * piece, kSolidAgreement)) {
+  for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min<std::uint64_t>(4 * piece, kSolidAgreement)) {
     const std::uint64_t n = std::min(piece, most - done);
     const unsigned char* first = Bytes(0, i + done, n);
     const unsigned char* second = Bytes(1, j + done, n);
