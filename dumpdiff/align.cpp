@@ -34,8 +34,9 @@ constexpr unsigned kMostCandidates = 1024;
 // Places this close are tried one by one before any search.
 constexpr std::uint64_t kNearbyReach = 8;
 // The search passes the near reach in one batch; past that, where only
-// anchors count, in pieces of this many bytes of each file that the threads
-// look through at once, at most kFarPieces pieces of each a batch.
+// anchors count, in batches of kFarPiece bytes of each file for each thread,
+// up to kFarPieces threads (the search's reads into a window are of this
+// many bytes at most).
 constexpr std::size_t kFarPiece = 128 * 1024;
 constexpr unsigned kFarPieces = 8;
 // The first round of a far batch, in steps, and the shortest piece that a
@@ -128,16 +129,8 @@ const unsigned char* ReadInto(PageBuffer& buffer, ByteSource& source, std::uint6
   const std::size_t want = static_cast<std::size_t>(to - read_from);
   // Grown by doubling: a buffer made anew is pages the system must give.
   if (buffer.size() < want) buffer.Make(std::max(want, 2 * buffer.size()));
-  Outcome<std::size_t> got = source.read_at(read_from, buffer.data(), want);
-  if (!got.ok()) {
-    fault = got.fault();
-    return nullptr;
-  }
-  if (got.value() < want) {
-    fault = Fault{FaultKind::changed_length, source.name(), ""};
-    return nullptr;
-  }
-  return buffer.data() + (from - read_from);
+  fault = ReadExactly(source, read_from, buffer.data(), want);
+  return fault ? nullptr : buffer.data() + (from - read_from);
 }
 
 class Aligner {
@@ -192,7 +185,8 @@ class Aligner {
     std::function<void(std::size_t)> work;
   };
   std::function<void(std::size_t)> HashPieces(FarRound& round, bool reread);
-  void HashAll(FarRound& round, bool reread);
+  // Hashes a round of a stream from the windows, with the threads.
+  void HashWindows(FarRound& round);
   std::optional<std::uint64_t> TakeAnchors(const FarRound& round);
   void Anchor(int s, std::uint64_t offset, std::uint64_t key);
   std::optional<Fault> FillForSearch(const std::uint64_t keep[2], const std::uint64_t want[2],
@@ -266,8 +260,10 @@ Aligner::Parallel Aligner::AgreeInParallel(std::optional<Fault>& fault) {
   const std::uint64_t most = options_.read_size * 8 * threads;
   const std::uint64_t span = std::min(most, (kFirstParallelPiece * threads) << parallel_growth_);
   if (span < most) ++parallel_growth_;
-  const std::uint64_t n = std::min({span, *w(0).source().known_size() - std::min(at_[0], *w(0).source().known_size()),
-                                    *w(1).source().known_size() - std::min(at_[1], *w(1).source().known_size())});
+  // (Both files' lengths are known: the threads read only files.)
+  const std::uint64_t sizes[2] = {*w(0).source().known_size(), *w(1).source().known_size()};
+  const std::uint64_t n =
+      std::min({span, sizes[0] - std::min(at_[0], sizes[0]), sizes[1] - std::min(at_[1], sizes[1])});
   if (n == 0) return Parallel::no_room;
   // A piece for each thread, as far as the files allow, read by the thread
   // into buffers of its own and compared there while they are in its cache,
@@ -705,7 +701,7 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
       const std::uint64_t near[2] = {side_[0].base + round.d - kGearSpan, side_[1].base + round.d - kGearSpan};
       if (std::optional<Fault> fault = FillForSearch(keep, want, near)) return *fault;
       cut(round);
-      HashAll(round, false);
+      HashWindows(round);
     }
     for (const FarPiece& piece : round.pieces) {
       if (piece.fault) return *piece.fault;
@@ -748,8 +744,8 @@ std::function<void(std::size_t)> Aligner::HashPieces(FarRound& round, bool rerea
   };
 }
 
-void Aligner::HashAll(FarRound& round, bool reread) {
-  round.work = HashPieces(round, reread);
+void Aligner::HashWindows(FarRound& round) {
+  round.work = HashPieces(round, false);
   if (pool_ && round.pieces.size() > 1) {
     pool_->Run(round.pieces.size(), round.work);
   } else {
@@ -823,14 +819,8 @@ std::optional<Fault> Aligner::FillForSearch(const std::uint64_t keep[2], const s
   std::vector<std::optional<Fault>> faults(pieces.size());
   const auto read = [&](std::size_t k) {
     const Piece& piece = pieces[k];
-    ByteSource& source = w(piece.side).source();
-    const std::size_t want_bytes = static_cast<std::size_t>(piece.to - piece.from);
-    Outcome<std::size_t> got = source.read_at(piece.from, w(piece.side).slot(piece.from), want_bytes);
-    if (!got.ok()) {
-      faults[k] = got.fault();
-    } else if (got.value() < want_bytes) {
-      faults[k] = Fault{FaultKind::changed_length, source.name(), ""};
-    }
+    faults[k] = ReadExactly(w(piece.side).source(), piece.from, w(piece.side).slot(piece.from),
+                            static_cast<std::size_t>(piece.to - piece.from));
   };
   // A few KiB (where differences lie close together) are read at once
   // here, without waking the threads.

@@ -39,6 +39,16 @@ class ByteSource {
   virtual Outcome<std::optional<std::uint64_t>> current_size() = 0;
 };
 
+// Reads exactly `length` bytes at `offset` of a file whose length is known
+// from the start: fewer mean that it has shrunk since it was opened.
+inline std::optional<Fault> ReadExactly(ByteSource& source, std::uint64_t offset, unsigned char* buffer,
+                                        std::size_t length) {
+  Outcome<std::size_t> got = source.read_at(offset, buffer, length);
+  if (!got.ok()) return got.fault();
+  if (got.value() < length) return Fault{FaultKind::changed_length, source.name(), ""};
+  return std::nullopt;
+}
+
 // Opens NAME for reading, sharing it fully with other programs; "-" is
 // standard input. The faults: missing, directory, permission, open_failed.
 Outcome<std::unique_ptr<ByteSource>> OpenByteSource(const std::string& name);

@@ -81,15 +81,8 @@ const unsigned char* ByteWindow::Bytes(std::uint64_t offset, std::size_t length)
     spare_size_ = length;
   }
   const std::size_t before = static_cast<std::size_t>(std::min<std::uint64_t>(length, held_ - offset));
-  Outcome<std::size_t> got = source_.read_at(offset, spare_.get(), before);
-  if (!got.ok()) {
-    fault_ = got.fault();
-    return nullptr;
-  }
-  if (got.value() < before) {
-    fault_ = Fault{FaultKind::changed_length, source_.name(), ""};
-    return nullptr;
-  }
+  fault_ = ReadExactly(source_, offset, spare_.get(), before);
+  if (fault_) return nullptr;
   if (before < length) std::memcpy(spare_.get() + before, at(held_), length - before);
   return spare_.get();
 }

@@ -33,16 +33,15 @@ struct Result {
   AlignSummary summary;
 };
 
+// "a" or "b" over the bytes: a file, or a stream.
+std::unique_ptr<dumpdiff::ByteSource> Source(const char* name, const std::string& bytes, bool stream) {
+  if (stream) return std::make_unique<StreamSource>(name, bytes);
+  return dumpdiff::MemoryByteSource(name, bytes);
+}
+
 Result AlignStrings(const std::string& first, const std::string& second,
                     AlignOptions options = AlignOptions(), bool streams = false) {
-  std::unique_ptr<dumpdiff::ByteSource> a, b;
-  if (streams) {
-    a = std::make_unique<StreamSource>("a", first);
-    b = std::make_unique<StreamSource>("b", second);
-  } else {
-    a = dumpdiff::MemoryByteSource("a", first);
-    b = dumpdiff::MemoryByteSource("b", second);
-  }
+  const std::unique_ptr<dumpdiff::ByteSource> a = Source("a", first, streams), b = Source("b", second, streams);
   HunkList list;
   dumpdiff::Outcome<AlignSummary> outcome = Align(*a, *b, options, list);
   EXPECT_TRUE(outcome.ok()) << (outcome.ok() ? "" : outcome.fault().detail);
@@ -355,14 +354,8 @@ TEST(Align, BytesFarBehindTheFrontAreReadAgain) {
   std::vector<std::string> streamed_lines;
   for (unsigned threads : {0u, 1u, 4u}) {
     SCOPED_TRACE(threads == 0 ? std::string("streams") : std::to_string(threads) + " threads");
-    std::unique_ptr<dumpdiff::ByteSource> a, b;
-    if (threads == 0) {
-      a = std::make_unique<StreamSource>("a", base);
-      b = std::make_unique<StreamSource>("b", second);
-    } else {
-      a = dumpdiff::MemoryByteSource("a", base);
-      b = dumpdiff::MemoryByteSource("b", second);
-    }
+    const std::unique_ptr<dumpdiff::ByteSource> a = Source("a", base, threads == 0),
+                                                b = Source("b", second, threads == 0);
     AlignOptions options;
     options.threads = std::max(threads, 1u);
     options.want_context = true;
