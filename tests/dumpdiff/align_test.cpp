@@ -33,12 +33,6 @@ struct Result {
   AlignSummary summary;
 };
 
-// "a" or "b" over the bytes: a file, or a stream.
-std::unique_ptr<dumpdiff::ByteSource> Source(const char* name, const std::string& bytes, bool stream) {
-  if (stream) return std::make_unique<StreamSource>(name, bytes);
-  return dumpdiff::MemoryByteSource(name, bytes);
-}
-
 Result AlignStrings(const std::string& first, const std::string& second,
                     AlignOptions options = AlignOptions(), bool streams = false) {
   const std::unique_ptr<dumpdiff::ByteSource> a = Source("a", first, streams), b = Source("b", second, streams);

@@ -19,11 +19,6 @@ using dumpdiff::ScanOptions;
 
 enum class Kind { files, first_stream, second_stream, both_streams };
 
-std::unique_ptr<dumpdiff::ByteSource> Source(const char* name, const std::string& bytes, bool stream) {
-  if (stream) return std::make_unique<StreamSource>(name, bytes);
-  return MemoryByteSource(name, bytes);
-}
-
 // Scans and checks everything against the reference: the runs, the rows,
 // the summary's counts and flags.
 void ExpectSameAsReference(const std::string& first, const std::string& second,

@@ -46,6 +46,12 @@ class StreamSource final : public ByteSource {
   std::uint64_t position_ = 0;
 };
 
+// NAME over the bytes: a file in memory, or a stream.
+inline std::unique_ptr<ByteSource> Source(const char* name, const std::string& bytes, bool stream) {
+  if (stream) return std::make_unique<StreamSource>(name, bytes);
+  return dumpdiff::MemoryByteSource(name, bytes);
+}
+
 // A file of `claimed` bytes as it was opened, of which only `bytes` can be
 // read now (a file that shrank, or grew when it holds more than claimed),
 // and whose reads fail from `fail_from` on.

@@ -5,30 +5,13 @@
 // byte-by-byte reference.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "dumpdiff_fuzz_check.h"
 #include "reference.h"
 #include "scan.h"
 #include "test_sources.h"
-
-namespace {
-
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "dumpdiff_fuzz: %s %s\n", what, detail.c_str());
-  std::abort();
-}
-
-#define CHECK(condition, detail) ((condition) ? (void)0 : Fail(#condition, detail))
-
-std::unique_ptr<dumpdiff::ByteSource> Source(const char* name, const std::string& bytes, bool stream) {
-  if (stream) return std::make_unique<dumpdiff_test::StreamSource>(name, bytes);
-  return dumpdiff::MemoryByteSource(name, bytes);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
@@ -67,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  auto a = Source("a", first, streams & 1);
-  auto b = Source("b", second, streams & 2);
+  auto a = dumpdiff_test::Source("a", first, streams & 1);
+  auto b = dumpdiff_test::Source("b", second, streams & 2);
   dumpdiff_test::CollectingSink sink;
   auto outcome = dumpdiff::Scan(*a, *b, options, sink);
   CHECK(outcome.ok(), outcome.ok() ? "" : dumpdiff::DescribeFault(outcome.fault()));

@@ -13,22 +13,11 @@
 #include <string>
 
 #include "align.h"
+#include "dumpdiff_fuzz_check.h"
 #include "hunk_checker.h"
 #include "test_sources.h"
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "dumpdiff_shifts_fuzz: %s %s\n", what, detail.c_str());
-  std::abort();
-}
-
-#define CHECK(condition, detail) ((condition) ? (void)0 : Fail(#condition, detail))
-
-std::unique_ptr<dumpdiff::ByteSource> Source(const char* name, const std::string& bytes, bool stream) {
-  if (stream) return std::make_unique<dumpdiff_test::StreamSource>(name, bytes);
-  return dumpdiff::MemoryByteSource(name, bytes);
-}
 
 // Collects the hunks and checks each one's lines against the file.
 class CheckingSink final : public dumpdiff::HunkSink {
@@ -102,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fclose(f);
     }
   }
-  auto a = Source("a", first, streams & 1);
-  auto b = Source("b", second, streams & 2);
+  auto a = dumpdiff_test::Source("a", first, streams & 1);
+  auto b = dumpdiff_test::Source("b", second, streams & 2);
   CheckingSink sink(first, second);
   auto outcome = dumpdiff::Align(*a, *b, options, sink);
   CHECK(outcome.ok(), outcome.ok() ? "" : dumpdiff::DescribeFault(outcome.fault()));
