@@ -344,18 +344,8 @@ class ShiftsPastFourGiB(Folder):
 
     def test_sparse_pair(self):
         size = 5 << 30
-        a = self.write("a", b"")
-        b = self.write("b", b"")
-        os.truncate(a, size)
-        os.truncate(b, size - 2)
-        with open(a, "r+b") as f:
-            for offset, data in [(0x80000000, b"mark"), (0x100000100, b"DELME"), (0x120000000, b"end")]:
-                f.seek(offset)
-                f.write(data)
-        with open(b, "r+b") as f:
-            for offset, data in [(0x1000, b"\1\2\3"), (0x80000003, b"mark"), (0x11ffffffe, b"end")]:
-                f.seek(offset)
-                f.write(data)
+        self.write_sparse("a", size, [(0x80000000, b"mark"), (0x100000100, b"DELME"), (0x120000000, b"end")])
+        self.write_sparse("b", size - 2, [(0x1000, b"\1\2\3"), (0x80000003, b"mark"), (0x11ffffffe, b"end")])
         code, out, err = self.dumpdiff("--shifts", "a", "b")
         self.assertEqual(out, "00001000 00001000-00001002 inserted\n"
                               "100000100-100000104 100000103 deleted\n")

@@ -116,6 +116,16 @@ class Folder(unittest.TestCase):
             f.write(data)
         return path
 
+    def write_sparse(self, name, size, marks):
+        """A sparse file of `size` bytes, zeros but for the (offset, bytes) marks."""
+        path = self.write(name, b"")
+        os.truncate(path, size)
+        with open(path, "r+b") as f:
+            for offset, data in marks:
+                f.seek(offset)
+                f.write(data)
+        return path
+
     def pair(self, a, b):
         self.write("a", a)
         self.write("b", b)
@@ -581,15 +591,9 @@ class PastFourGiB(Folder):
 
     def test_sparse_pair(self):
         size = 5 << 30
-        a = self.write("a", b"")
-        b = self.write("b", b"")
-        os.truncate(a, size)
-        os.truncate(b, size + 3)
-        with open(b, "r+b") as f:
-            for offset, data in [(0xfffffffe, b"\0\1\2"), (0x100000010, b"\7"),
-                                 (0x13ffffff0, b"\0" * 15 + b"\1")]:
-                f.seek(offset)
-                f.write(data)
+        self.write_sparse("a", size, [])
+        self.write_sparse("b", size + 3, [(0xfffffffe, b"\0\1\2"), (0x100000010, b"\7"),
+                                         (0x13ffffff0, b"\0" * 15 + b"\1")])
         code, out, err = self.dumpdiff("a", "b")
         self.assertEqual(out, "ffffffff-100000000 2\n"
                               "100000010-100000010 1\n"
