@@ -7,8 +7,9 @@
 #include <random>
 #include <string>
 
-#include "align.h"
+#include "shifts/align.h"
 #include "hunk_checker.h"
+#include "memory_source.h"
 
 namespace dumpdiff_test {
 namespace {

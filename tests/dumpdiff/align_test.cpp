@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "align.h"
+#include "shifts/align.h"
 #include "hunk_checker.h"
 #include "test_sources.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "align.h"
+#include "shifts/align.h"
 
 namespace dumpdiff {
 inline bool operator==(const Hunk& x, const Hunk& y) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scan.h"
+#include "scan/scan.h"
 
 namespace dumpdiff_test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "reference.h"
-#include "scan.h"
+#include "scan/scan.h"
 #include "test_sources.h"
 
 namespace dumpdiff_test {

@@ -10,7 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "byte_source.h"
+#include "memory_source.h"
+#include "source/byte_source.h"
 
 namespace dumpdiff_test {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "worker_pool.h"
+#include "shifts/worker_pool.h"
 
 namespace dumpdiff_test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "dumpdiff_fuzz_check.h"
 #include "reference.h"
-#include "scan.h"
+#include "scan/scan.h"
 #include "test_sources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "align.h"
+#include "shifts/align.h"
 #include "dumpdiff_fuzz_check.h"
 #include "hunk_checker.h"
 #include "test_sources.h"

@@ -1,0 +1,317 @@
+#include "cli/report.h"
+
+#include <cstdio>
+
+namespace dumpdiff {
+namespace {
+
+constexpr std::size_t kFlushAt = 64 * 1024;
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kGreen[] = "\x1b[32m";
+constexpr char kPlain[] = "\x1b[0m";
+
+// Lowercase hexadecimal, at least `digits` digits.
+char* PutHex(char* at, std::uint64_t value, int digits) {
+  char reversed[16];
+  int count = 0;
+  do {
+    reversed[count++] = kHexDigits[value & 0xf];
+    value >>= 4;
+  } while (value != 0);
+  while (count < digits) reversed[count++] = '0';
+  while (count > 0) *at++ = reversed[--count];
+  return at;
+}
+
+char* PutDecimal(char* at, std::uint64_t value) {
+  char reversed[20];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0) *at++ = reversed[--count];
+  return at;
+}
+
+char* PutText(char* at, const char* text) {
+  while (*text != '\0') *at++ = *text++;
+  return at;
+}
+
+int HexWidth(std::uint64_t value) {
+  int width = 8;
+  while (width < 16 && (value >> (4 * width)) != 0) ++width;
+  return width;
+}
+
+std::string Decimal(std::uint64_t value) {
+  char digits[20];
+  return std::string(digits, PutDecimal(digits, value));
+}
+
+
+// "860.0 MiB": one decimal in the largest unit that keeps the figure at 1
+// or more.
+std::string Amount(double bytes) {
+  static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  int unit = 0;
+  while (bytes >= 1024.0 && unit < 6) {
+    bytes /= 1024.0;
+    ++unit;
+  }
+  char text[32];
+  if (unit == 0) {
+    std::snprintf(text, sizeof text, "%.0f B", bytes);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f %s", bytes, units[unit]);
+  }
+  return text;
+}
+
+std::string Duration(double seconds) {
+  const std::uint64_t whole = seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds + 0.5);
+  char text[48];
+  if (whole >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                  static_cast<unsigned long long>(whole / 3600),
+                  static_cast<unsigned long long>(whole / 60 % 60),
+                  static_cast<unsigned long long>(whole % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(whole / 60),
+                  static_cast<unsigned long long>(whole % 60));
+  }
+  return text;
+}
+
+// One line of cells: each present cell as two hex digits, cells one blank
+// apart, absent cells blank, no blanks at the end.
+char* PutCells(char* at, const unsigned char* bytes, const Row& row, bool colour) {
+  char* end = at;  // just past the last cell written
+  for (unsigned cell = 0; cell < 16; ++cell) {
+    if (cell > 0) *at++ = ' ';
+    if (!(row.present & (1u << cell))) {
+      *at++ = ' ';
+      *at++ = ' ';
+      continue;
+    }
+    const bool differs = row.differs & (1u << cell);
+    if (colour && differs) at = PutText(at, kGreen);
+    *at++ = kHexDigits[bytes[cell] >> 4];
+    *at++ = kHexDigits[bytes[cell] & 0xf];
+    if (colour && differs) at = PutText(at, kPlain);
+    end = at;
+  }
+  return end;
+}
+
+char* PutBlanks(char* at, int count) {
+  while (count-- > 0) *at++ = ' ';
+  return at;
+}
+
+}  // namespace
+
+void AppendOffset(std::string& out, std::uint64_t offset) {
+  char text[16];
+  out.append(text, PutHex(text, offset, 8));
+}
+
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+  return Decimal(count) + " " + (count == 1 ? one : many);
+}
+
+void AppendRunLine(std::string& out, const Run& run, const std::string& tail_name) {
+  char line[80];
+  char* at = PutHex(line, run.first, 8);
+  *at++ = '-';
+  at = PutHex(at, run.last, 8);
+  *at++ = ' ';
+  at = PutDecimal(at, run.count);
+  if (run.only_in != 0) {
+    at = PutText(at, " only in ");
+    out.append(line, at);
+    out += tail_name;
+    out += kLineEnd;
+    return;
+  }
+  at = PutText(at, kLineEnd);
+  out.append(line, at);
+}
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+void AppendRunJson(std::string& out, const Run& run, const std::string& tail_name) {
+  if (run.only_in != 0) {
+    out += "{\"kind\":\"only_in\",\"file\":" + std::to_string(run.only_in) +
+           ",\"name\":" + JsonString(tail_name) + ",";
+  } else {
+    out += "{\"kind\":\"differ\",";
+  }
+  out += "\"offset\":" + Decimal(run.first) + ",\"length\":" + Decimal(run.last - run.first + 1) +
+         ",\"count\":" + Decimal(run.count) + "}";
+  out += kLineEnd;
+}
+
+void AppendRowLines(std::string& out, const Row& row, bool colour) {
+  // Three lines of at most 18 + 16 * 12 characters each.
+  char text[3 * (20 + 16 * 12) + 8];
+  const int width = HexWidth(row.offset);
+  char* at = PutHex(text, row.offset, 8);
+  at = PutBlanks(at, 2);
+  at = PutCells(at, row.first, row, colour);
+  at = PutText(at, kLineEnd);
+  at = PutBlanks(at, width + 2);
+  at = PutCells(at, row.second, row, colour);
+  at = PutText(at, kLineEnd);
+  if (!colour) {
+    const char* line = at;
+    for (unsigned cell = 0; cell < 16; ++cell) {
+      if (!(row.differs & (1u << cell))) continue;
+      at = PutBlanks(at, width + 2 + 3 * static_cast<int>(cell) - static_cast<int>(at - line));
+      at = PutText(at, "^^");
+    }
+    at = PutText(at, kLineEnd);
+  }
+  out.append(text, at);
+}
+
+std::string SummaryText(const ScanSummary& summary, std::uint64_t common_runs,
+                        const std::string& first_name, const std::string& second_name,
+                        std::uint64_t max_runs) {
+  const std::string compared = Counted(summary.compared_bytes, "byte", "bytes") + " compared";
+  if (!summary.differ) return "identical, " + compared;
+  std::string text;
+  if (summary.stopped && max_runs == 0) {
+    // Stopped at the first difference: nothing more is known.
+    return "differ";
+  }
+  text = Counted(common_runs, "run", "runs") + ", " +
+         Counted(summary.differing_bytes, "byte differs", "bytes differ") + ", " + compared;
+  if (summary.first_size && summary.second_size && *summary.first_size != *summary.second_size) {
+    const bool first_longer = *summary.first_size > *summary.second_size;
+    const std::uint64_t by = first_longer ? *summary.first_size - *summary.second_size
+                                          : *summary.second_size - *summary.first_size;
+    text += "; " + (first_longer ? first_name : second_name) + " is longer by " +
+            Counted(by, "byte", "bytes");
+  }
+  if (summary.stopped) text += "; stopped after " + Counted(max_runs, "line", "lines") + " (--max)";
+  return text;
+}
+
+std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total, double seconds) {
+  const double speed = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+  std::string text;
+  if (total && *total > 0) {
+    const std::uint64_t percent = done >= *total ? 100 : done * 100.0 / *total;
+    text = Decimal(percent) + "% " + Amount(static_cast<double>(done)) + " of " +
+           Amount(static_cast<double>(*total));
+  } else {
+    text = Amount(static_cast<double>(done));
+  }
+  text += ", " + Amount(speed) + "/s";
+  if (total && *total > 0 && speed > 0 && done < *total) {
+    text += ", " + Duration(static_cast<double>(*total - done) / speed) + " left";
+  }
+  return text;
+}
+
+Progress::Progress(bool enabled, std::optional<std::uint64_t> total)
+    : enabled_(enabled),
+      total_(total),
+      start_(std::chrono::steady_clock::now()),
+      next_draw_(start_ + std::chrono::milliseconds(500)) {}
+
+void Progress::Update(std::uint64_t done) {
+  if (!enabled_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_draw_) return;
+  next_draw_ = now + std::chrono::milliseconds(200);
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::string line = "\rdumpdiff: " + ProgressText(done, total_, seconds);
+  const std::size_t width = line.size() - 1;
+  if (width < shown_width_) line.append(shown_width_ - width, ' ');
+  shown_width_ = width;
+  WriteText(Channel::err, line);
+}
+
+void Progress::Erase() {
+  if (shown_width_ == 0) return;
+  std::string blank = "\r";
+  blank.append(shown_width_, ' ');
+  blank += '\r';
+  WriteText(Channel::err, blank);
+  shown_width_ = 0;
+}
+
+ListingBuffer::ListingBuffer(Progress& progress)
+    : progress_(progress),
+      share_terminal_(ShareTerminal()),
+      out_is_terminal_(IsTerminal(Channel::out)),
+      last_flush_(std::chrono::steady_clock::now()) {
+  buffer_.reserve(kFlushAt + 4096);
+}
+
+ListingBuffer::~ListingBuffer() { Flush(); }
+
+void ListingBuffer::LineDone() {
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void ListingBuffer::Progressed(std::uint64_t done) {
+  if (out_is_terminal_ && !buffer_.empty() &&
+      std::chrono::steady_clock::now() - last_flush_ > std::chrono::milliseconds(100)) {
+    Flush();
+  }
+  progress_.Update(done);
+}
+
+void ListingBuffer::Flush() {
+  if (buffer_.empty()) return;
+  if (share_terminal_) progress_.Erase();
+  WriteText(Channel::out, buffer_);
+  buffer_.clear();
+  last_flush_ = std::chrono::steady_clock::now();
+}
+
+ReportSink::ReportSink(const ReportOptions& options, const std::string& first_name,
+                       const std::string& second_name, Progress& progress)
+    : options_(options), names_{&first_name, &second_name}, out_(progress) {}
+
+void ReportSink::OnRun(const Run& run) {
+  if (run.only_in == 0) ++common_runs_;
+  if (options_.quiet) return;
+  if (options_.rows && run.only_in == 0) return;
+  const std::string& tail_name = run.only_in != 0 ? *names_[run.only_in - 1] : std::string();
+  if (options_.json) {
+    AppendRunJson(out_.text(), run, tail_name);
+  } else {
+    AppendRunLine(out_.text(), run, tail_name);
+  }
+  out_.LineDone();
+}
+
+void ReportSink::OnRow(const Row& row) {
+  if (options_.quiet || !options_.rows) return;
+  AppendRowLines(out_.text(), row, options_.colour);
+  out_.LineDone();
+}
+
+void ReportSink::OnProgress(std::uint64_t compared) { out_.Progressed(compared); }
+
+}  // namespace dumpdiff

@@ -1,0 +1,143 @@
+#include "cli/shift_report.h"
+
+#include <algorithm>
+
+namespace dumpdiff {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kGreen[] = "\x1b[32m";
+constexpr char kPlain[] = "\x1b[0m";
+
+// "START-END", or "OFFSET" for no bytes.
+void PutSide(std::string& out, std::uint64_t offset, std::uint64_t length) {
+  AppendOffset(out, offset);
+  if (length == 0) return;
+  out += '-';
+  AppendOffset(out, offset + length - 1);
+}
+
+const char* KindName(HunkKind kind) {
+  switch (kind) {
+    case HunkKind::changed: return "changed";
+    case HunkKind::inserted: return "inserted";
+    case HunkKind::deleted: return "deleted";
+  }
+  return "";
+}
+
+// One file's lines of a hunk: "N OFFSET  cells", marks below them without
+// colour.
+void PutContext(std::string& out, int file, const HunkContext& context, std::uint64_t offset,
+                std::uint64_t length, bool colour) {
+  const std::uint64_t last = length == 0 ? offset : offset + length - 1;
+  std::size_t lines = static_cast<std::size_t>((std::max(last, context.line_offset) - context.line_offset) / 16 + 1);
+  lines = std::min(lines, kContextLines);
+  for (std::size_t line = 0; line < lines; ++line) {
+    const std::uint64_t line_offset = context.line_offset + 16 * line;
+    if (16 * line >= context.count) break;
+    std::string text = std::to_string(file) + " ";
+    AppendOffset(text, line_offset);
+    const std::size_t cells_at = text.size() + 2;
+    text += "  ";
+    std::string marks;
+    std::size_t written = text.size();  // just past the last cell
+    for (unsigned cell = 0; cell < 16; ++cell) {
+      const std::size_t index = 16 * line + cell;
+      if (cell > 0) text += ' ';
+      if (index >= context.count) {
+        text += "  ";
+        continue;
+      }
+      const std::uint64_t at = line_offset + cell;
+      const bool marked = at >= offset && at < offset + length;
+      const unsigned char byte = context.bytes[index];
+      if (colour && marked) text += kGreen;
+      text += kHexDigits[byte >> 4];
+      text += kHexDigits[byte & 0xf];
+      if (colour && marked) text += kPlain;
+      written = text.size();
+      if (marked && !colour) {
+        marks.resize(cells_at + 3 * cell, ' ');
+        marks += "^^";
+      }
+    }
+    text.resize(written);
+    out += text;
+    out += kLineEnd;
+    if (!marks.empty()) {
+      out += marks;
+      out += kLineEnd;
+    }
+  }
+}
+
+}  // namespace
+
+void AppendHunkLine(std::string& out, const Hunk& hunk) {
+  PutSide(out, hunk.first_offset, hunk.first_length);
+  out += ' ';
+  PutSide(out, hunk.second_offset, hunk.second_length);
+  out += ' ';
+  out += KindName(hunk.kind());
+  out += kLineEnd;
+}
+
+void AppendHunkJson(std::string& out, const Hunk& hunk) {
+  out += "{\"kind\":\"";
+  out += KindName(hunk.kind());
+  out += "\",\"file1\":{\"offset\":" + std::to_string(hunk.first_offset) +
+         ",\"length\":" + std::to_string(hunk.first_length) +
+         "},\"file2\":{\"offset\":" + std::to_string(hunk.second_offset) +
+         ",\"length\":" + std::to_string(hunk.second_length) + "}}";
+  out += kLineEnd;
+}
+
+void AppendHunkRows(std::string& out, const Hunk& hunk, const HunkContext* first,
+                    const HunkContext* second, bool colour) {
+  AppendHunkLine(out, hunk);
+  if (first != nullptr) PutContext(out, 1, *first, hunk.first_offset, hunk.first_length, colour);
+  if (second != nullptr) PutContext(out, 2, *second, hunk.second_offset, hunk.second_length, colour);
+}
+
+std::string ShiftSummaryText(const AlignSummary& summary, const std::string& first_name,
+                             const std::string& second_name, std::uint64_t max_hunks) {
+  if (!summary.differ) return "identical, " + Counted(summary.matched_bytes, "byte", "bytes") + " compared";
+  if (summary.stopped && max_hunks == 0) return "differ";
+  const std::uint64_t* hunks = summary.hunks;
+  const int changed = static_cast<int>(HunkKind::changed);
+  const int inserted = static_cast<int>(HunkKind::inserted);
+  const int deleted = static_cast<int>(HunkKind::deleted);
+  std::string text = Counted(hunks[0] + hunks[1] + hunks[2], "hunk", "hunks") + ": " +
+                     std::to_string(hunks[changed]) + " changed";
+  if (hunks[changed] > 0) {
+    text += " (" + Counted(summary.changed_first_bytes, "byte", "bytes") + " of " + first_name +
+            ", " + std::to_string(summary.changed_second_bytes) + " of " + second_name + ")";
+  }
+  text += ", " + std::to_string(hunks[inserted]) + " inserted";
+  if (hunks[inserted] > 0) text += " (" + Counted(summary.inserted_bytes, "byte", "bytes") + ")";
+  text += ", " + std::to_string(hunks[deleted]) + " deleted";
+  if (hunks[deleted] > 0) text += " (" + Counted(summary.deleted_bytes, "byte", "bytes") + ")";
+  text += "; " + Counted(summary.matched_bytes, "byte", "bytes") + " matched";
+  if (summary.stopped) text += "; stopped after " + Counted(max_hunks, "hunk", "hunks") + " (--max)";
+  return text;
+}
+
+HunkReportSink::HunkReportSink(const ReportOptions& options, Progress& progress)
+    : options_(options), out_(progress) {}
+
+void HunkReportSink::OnHunk(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
+  if (options_.quiet) return;
+  if (options_.json) {
+    AppendHunkJson(out_.text(), hunk);
+  } else if (options_.rows) {
+    AppendHunkRows(out_.text(), hunk, first, second, options_.colour);
+  } else {
+    AppendHunkLine(out_.text(), hunk);
+  }
+  out_.LineDone();
+}
+
+void HunkReportSink::OnProgress(std::uint64_t passed) { out_.Progressed(passed); }
+
+}  // namespace dumpdiff

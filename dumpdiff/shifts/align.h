@@ -1,0 +1,89 @@
+// The shift-following comparison: how FILE2 differs from FILE1 as an ordered
+// list of hunks (bytes changed, inserted or deleted), found in bounded
+// memory however long the files are.
+//
+// The files are read in order into a window of each. While they agree they
+// are compared block by block with the fast equality test. Where they stop
+// agreeing, the aligner looks ahead for the nearest place where they agree
+// again for at least kMinimumAgreement bytes: every position of the first
+// kNearReach bytes is fingerprinted, so that a short insertion, deletion or
+// substitution is found at its least cost exactly; further on, content-
+// defined anchors (a rolling hash whose low bits are zero) are matched
+// through a bounded table, verified byte for byte and extended backwards to
+// the exact start. The bytes in between form one hunk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "compare/hunk.h"
+#include "source/byte_source.h"
+#include "source/fault.h"
+
+namespace dumpdiff {
+
+// A changed hunk ends only where the files agree again for this many bytes
+// (or to the end of both), so that unrelated bytes give one long hunk and
+// not a hunk at every chance agreement.
+constexpr std::size_t kMinimumAgreement = 32;
+
+// Every position this far from where the files stopped agreeing is
+// fingerprinted; beyond it only the anchors are.
+constexpr std::size_t kNearReach = 8 * 1024;
+
+// An inserted or deleted block up to about this length is found: 16 MiB at
+// the default window, with room to spare. Of a file only the front of the
+// window is held in memory (the rest is read again where it is needed), of
+// a stream all of it: its memory is then one and a quarter times this per
+// stream, plus the read blocks and the anchor tables.
+constexpr std::size_t kDefaultWindow = 18 * 1024 * 1024;
+constexpr std::size_t kSmallestWindow = 64 * 1024;
+constexpr std::size_t kLargestWindow = std::size_t{1} << 30;
+
+// A few 16-byte lines of one file from the line that holds a hunk's start,
+// for the rows view.
+constexpr std::size_t kContextLines = 4;
+struct HunkContext {
+  std::uint64_t line_offset = 0;  // a multiple of 16
+  std::size_t count = 0;          // bytes held from line_offset (the rest lie past the end)
+  unsigned char bytes[kContextLines * 16] = {};
+};
+
+struct AlignOptions {
+  std::size_t window = kDefaultWindow;     // look-ahead of each file, in bytes
+  std::size_t read_size = 1024 * 1024;     // bytes asked of a source at a time
+  unsigned threads = 1;                    // readers of a positional source
+  std::uint64_t max_hunks = 0;             // stop after this many; 0: all
+  bool stop_at_first_difference = false;   // only whether the files differ
+  bool want_context = false;               // hand each hunk's lines over too
+};
+
+class HunkSink {
+ public:
+  virtual ~HunkSink() = default;
+  // `context` is null unless asked for.
+  virtual void OnHunk(const Hunk&, const HunkContext* /*first*/, const HunkContext* /*second*/) {}
+  // Bytes of FILE1 passed so far, now and then.
+  virtual void OnProgress(std::uint64_t) {}
+};
+
+struct AlignSummary {
+  std::uint64_t hunks[3] = {0, 0, 0};  // by HunkKind
+  std::uint64_t changed_first_bytes = 0;
+  std::uint64_t changed_second_bytes = 0;
+  std::uint64_t inserted_bytes = 0;
+  std::uint64_t deleted_bytes = 0;
+  std::uint64_t matched_bytes = 0;  // bytes of each file outside the hunks, as far as it was read
+  std::optional<std::uint64_t> first_size;  // known once the file was read to its end
+  std::optional<std::uint64_t> second_size;
+  bool differ = false;
+  bool stopped = false;  // ended early by max_hunks or stop_at_first_difference
+};
+
+// Compares the two sources. A fault of either ends the comparison; then no
+// summary comes back, whatever had been handed over before.
+Outcome<AlignSummary> Align(ByteSource& first, ByteSource& second, const AlignOptions& options,
+                            HunkSink& sink);
+
+}  // namespace dumpdiff

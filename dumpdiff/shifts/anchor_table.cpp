@@ -1,0 +1,27 @@
+#include "shifts/anchor_table.h"
+
+#include <new>
+
+namespace dumpdiff {
+
+AnchorTable::AnchorTable(std::size_t per_file) {
+  // Each file fills at most a quarter of the slots, so that the two together
+  // leave half of them empty and a look-up ends within a few slots.
+  unsigned bits = 4;
+  while ((std::size_t{1} << bits) < 4 * per_file) ++bits;
+  const std::size_t size = std::size_t{1} << bits;
+  slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+  if (!slots_) throw std::bad_alloc();
+  mask_ = size - 1;
+  share_ = size / 4;
+  used_.reserve(size / 2);
+  shift_ = 64 - bits;
+}
+
+void AnchorTable::Clear() {
+  for (std::uint32_t index : used_) slots_[index] = Slot{0, {0, 0}};
+  used_.clear();
+  noted_[0] = noted_[1] = 0;
+}
+
+}  // namespace dumpdiff

@@ -1,0 +1,26 @@
+// A short changed stretch split into the hunks of a shortest edit script,
+// so that edits closer together than the minimum agreement still come out
+// at their least cost.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compare/hunk.h"
+
+namespace dumpdiff {
+
+// Stretches whose two lengths multiply to at most this are split.
+constexpr std::size_t kRefineCells = 16384;
+
+// The hunks that turn first[0..first_length) into second[0..second_length)
+// at the least edit cost (each hunk costs its longer side), with FILE1's
+// stretch at `first_offset` and FILE2's at `second_offset`. Where several
+// scripts cost the same, the one with fewer, longer hunks is not sought:
+// equal bytes are kept wherever the cost allows.
+std::vector<Hunk> RefineHunk(const unsigned char* first, std::size_t first_length,
+                             std::uint64_t first_offset, const unsigned char* second,
+                             std::size_t second_length, std::uint64_t second_offset);
+
+}  // namespace dumpdiff
