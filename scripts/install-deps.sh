@@ -25,6 +25,8 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-ipafont-gothic
   file jq git
+  # dumpdiff --view: ncursesw, and tmux that its tests run it in
+  libncurses-dev tmux
   python3 util-linux
   # dumpdiff's manual page, bash completion and Debian package, and their tests
   pandoc groff man-db bash-completion dpkg-dev lintian

@@ -15,6 +15,8 @@
 
 #ifdef _WIN32
 #include "source/wide_text.h"
+#else
+#include "view/view_main.h"
 #endif
 
 #ifndef DUMPDIFF_VERSION
@@ -157,6 +159,21 @@ int Compare(const CommandLine& line) {
   return summary.differ ? kDiffer : kSame;
 }
 
+#ifndef _WIN32
+ViewRequest ViewRequestOf(const CommandLine& line) {
+  ViewRequest request;
+  request.names[0] = line.names[0];
+  request.names[1] = line.names[1];
+  request.shifts = line.shifts;
+  request.merge_given = line.merge_given;
+  request.merge_gap = line.merge_gap;
+  request.cp932 = line.cp932;
+  request.threads = line.threads;
+  request.window = line.window;
+  return request;
+}
+#endif
+
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& arguments) {
@@ -172,6 +189,9 @@ int RunCommand(const std::vector<std::string>& arguments) {
   // The library's own failures: memory or threads the system would not
   // give. The program itself reports its troubles as values.
   try {
+#ifndef _WIN32
+    if (parsed.line.view) return RunView(ViewRequestOf(parsed.line));
+#endif
     return Compare(parsed.line);
   } catch (const std::bad_alloc&) {
     Say("out of memory");

@@ -100,6 +100,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine& line = parsed.line;
   std::vector<std::string> operands;
   bool options_end = false;
+  bool charset_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
@@ -152,9 +153,27 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
       continue;
     }
+    if (name == "--charset") {
+      std::string value;
+      if (has_value) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        parsed.error = "option '--charset' requires an argument";
+        return parsed;
+      }
+      if (value != "ascii" && value != "cp932") {
+        parsed.error = "invalid --charset value '" + value + "' (ascii or cp932)";
+        return parsed;
+      }
+      line.cp932 = value == "cp932";
+      charset_given = true;
+      continue;
+    }
     if (has_value) {
       if (name == "--quiet" || name == "--silent" || name == "--rows" || name == "--no-progress" ||
-          name == "--help" || name == "--version" || name == "--shifts" || name == "--json") {
+          name == "--help" || name == "--version" || name == "--shifts" || name == "--json" || name == "--view") {
         parsed.error = "option '" + name + "' takes no value";
       } else {
         parsed.error = "unknown option '" + name + "'";
@@ -167,6 +186,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.rows = true;
     } else if (argument == "--shifts") {
       line.shifts = true;
+    } else if (argument == "--view") {
+#ifdef _WIN32
+      parsed.error = "--view is not part of the Windows build: use dumpview.exe to see two files";
+      return parsed;
+#else
+      line.view = true;
+#endif
     } else if (argument == "--json") {
       line.json = true;
     } else if (argument == "--no-progress") {
@@ -194,7 +220,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     parsed.error = "standard input ('-') can be only one of the two files";
     return parsed;
   }
-  if (line.shifts && line.merge_given) {
+  if (charset_given && !line.view) {
+    parsed.error = "--charset works only with --view";
+    return parsed;
+  }
+  if (line.view && (line.quiet || line.rows || line.json || line.max_runs != 0)) {
+    parsed.error = "--view shows the files; it cannot be combined with --quiet, --rows, --json or --max";
+    return parsed;
+  }
+  // In the view --merge groups the same-offset runs, in either starting mode.
+  if (line.shifts && line.merge_given && !line.view) {
     parsed.error = "--merge means nothing with --shifts";
     return parsed;
   }
@@ -239,6 +274,14 @@ std::string HelpText() {
          "                          may run on, here " + std::to_string(processors) + ")\n"
          "      --chunk-size BYTES  the size of each read (default: " + ChunkRuleText(processors) + ")\n"
          "      --no-progress       no progress line on standard error\n"
+#ifndef _WIN32
+         "      --view              show both files side by side in the terminal, aligned\n"
+         "                          with --shifts; keys: n/N next/previous difference,\n"
+         "                          o/O go to an offset of FILE1/FILE2, s aligned mode\n"
+         "                          on or off, g/G start/end, ? help, q quit\n"
+         "      --charset CHARSET   the view's characters: ascii (default) or cp932,\n"
+         "                          Shift-JIS double-byte characters drawn whole\n"
+#endif
          "      --help              show this help and exit\n"
          "      --version           show the version and exit\n"
          "\n"

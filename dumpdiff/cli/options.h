@@ -25,6 +25,8 @@ struct CommandLine {
   bool shifts = false;       // follow inserted and deleted bytes
   bool json = false;         // one JSON object per line
   std::size_t window = 0;    // --shifts look-ahead; 0: the default
+  bool view = false;         // the full-screen terminal view (not on Windows)
+  bool cp932 = false;        // --charset cp932: the view's characters as Shift-JIS
   std::string names[2];
 };
 

@@ -18,6 +18,11 @@ ALLOWED = {
     "cli": {"source", "compare", "scan", "shifts"},
     "view": {"source", "compare", "scan", "shifts"},
 }
+# A front end may call another through its entry header alone: the command
+# line starts the view for --view, and knows nothing else of it.
+ENTRY_HEADERS = {
+    "cli": {"view/view_main.h"},
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -36,6 +41,8 @@ def main() -> int:
                 layer = name.split("/")[0] if "/" in name else None
                 if layer is None:
                     faults.append(f"{path.relative_to(root)}: \"{name}\" names no folder")
+                elif name in ENTRY_HEADERS.get(folder.name, set()):
+                    continue
                 elif layer != folder.name and layer not in ALLOWED[folder.name]:
                     faults.append(f"{path.relative_to(root)}: \"{name}\" runs from {folder.name}/ to {layer}/")
     loose = [p.name for p in root.iterdir() if p.is_file() and p.suffix in (".h", ".cpp")]

@@ -1,0 +1,205 @@
+#include "view/background.h"
+
+#include <algorithm>
+
+#include "scan/scan.h"
+#include "shifts/align.h"
+#include "view/source_from.h"
+
+namespace dumpdiff {
+namespace {
+
+// Progress wakes the view this often, in bytes of FILE1.
+constexpr std::uint64_t kProgressStep = 32 << 20;
+
+class AlignedSink final : public HunkSink {
+ public:
+  AlignedSink(Background& background, const Place& from) : background_(background), from_(from) {}
+  void OnHunk(const Hunk& hunk, const HunkContext*, const HunkContext*) override {
+    Hunk absolute = hunk;
+    absolute.first_offset += from_.first;
+    absolute.second_offset += from_.second;
+    background_.Deliver(absolute, std::max(hunk.first_length, hunk.second_length), 0);
+  }
+  void OnProgress(std::uint64_t passed) override { background_.Progress(from_.first + passed); }
+
+ private:
+  Background& background_;
+  Place from_;
+};
+
+class RunSink final : public ScanSink {
+ public:
+  RunSink(Background& background, const Place& from) : background_(background), from_(from) {}
+  void OnRun(const Run& run) override {
+    const std::uint64_t length = run.last - run.first + 1;
+    Hunk hunk{from_.first + run.first, length, from_.first + run.first, length};
+    background_.Deliver(hunk, run.count, run.only_in);
+  }
+  void OnProgress(std::uint64_t compared) override { background_.Progress(from_.first + compared); }
+
+ private:
+  Background& background_;
+  Place from_;
+};
+
+}  // namespace
+
+Background::Background(const FilePair& files, const BackgroundOptions& options)
+    : files_(files), options_(options), index_(options.limits) {
+  thread_ = std::thread([this] { Loop(); });
+}
+
+Background::~Background() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void Background::set_notify(void (*notify)(void*), void* context) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  notify_ = notify;
+  notify_context_ = context;
+}
+
+void Background::Notify() {
+  if (notify_) notify_(notify_context_);
+}
+
+void Background::Want(std::uint64_t first_column, std::uint64_t last_column, bool far) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    want_first_ = first_column;
+    want_last_ = last_column;
+    far_ = far;
+  }
+  wake_.notify_all();
+}
+
+void Background::RestartFrom(const Place& p) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (restart_ ? *restart_ == p : index_.dense_start() == p) return;
+    restart_ = p;
+    stop_ = true;
+  }
+  wake_.notify_all();
+}
+
+std::optional<Fault> Background::fault() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fault_;
+}
+
+bool Background::running() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !idle_;
+}
+
+bool Background::WantedLocked() const {
+  if (index_.complete() || fault_) return false;
+  if (far_) return true;
+  if (index_.kept_differences() >= options_.limits.most_differences / 2) return false;
+  // How far the run has come, as a column: past its last difference the
+  // files are paired as that difference left them.
+  const Place& frontier = index_.frontier();
+  const std::uint64_t passed = progress_first_.load();
+  const std::uint64_t column = frontier.column + (passed > frontier.first ? passed - frontier.first : 0);
+  return column < want_last_ + options_.ahead_columns;
+}
+
+void Background::WaitWhileNotWanted(std::unique_lock<std::mutex>& lock) {
+  wake_.wait(lock, [this] { return quit_ || stop_.load() || restart_.has_value() || WantedLocked(); });
+  if (restart_ || quit_) stop_ = true;
+}
+
+void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (stop_) return;
+  const Place& frontier = index_.frontier();
+  Difference d;
+  d.hunk = hunk;
+  d.column = frontier.column + (hunk.first_offset - frontier.first);
+  d.number = frontier.before;
+  d.count = count;
+  d.only_in = only_in;
+  index_.Add(d);
+  index_.set_reached_first(hunk.first_offset + hunk.first_length);
+  Notify();
+  WaitWhileNotWanted(lock);
+}
+
+void Background::Progress(std::uint64_t first_offset) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  progress_first_ = first_offset;
+  index_.set_reached_first(first_offset);
+  if (first_offset >= notified_at_ + kProgressStep || first_offset < notified_at_) {
+    notified_at_ = first_offset;
+    Notify();
+  }
+  WaitWhileNotWanted(lock);
+}
+
+void Background::Loop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return quit_ || restart_.has_value() || WantedLocked(); });
+    if (quit_) return;
+    if (restart_) {
+      index_.Restart(*restart_);
+      restart_.reset();
+      fault_.reset();
+      if (index_.complete()) continue;
+    }
+    const Place from = index_.frontier();
+    run_start_ = from;
+    progress_first_ = from.first;
+    notified_at_ = from.first;
+    stop_ = false;
+    idle_ = false;
+    lock.unlock();
+
+    std::optional<Fault> failed;
+    {
+      SourceFrom first(*files_.file[0], from.first, stop_);
+      SourceFrom second(*files_.file[1], from.second, stop_);
+      if (options_.aligned) {
+        AlignOptions align;
+        if (options_.window != 0) align.window = options_.window;
+        align.threads = options_.threads;
+        align.read_size = options_.read_size;
+        AlignedSink sink(*this, from);
+        Outcome<AlignSummary> outcome = Align(first, second, align, sink);
+        if (!outcome.ok()) failed = outcome.fault();
+      } else {
+        ScanOptions scan;
+        scan.threads = options_.threads;
+        scan.chunk_size = DefaultChunkSize(options_.threads);
+        scan.merge_gap = options_.merge_gap;
+        RunSink sink(*this, from);
+        Outcome<ScanSummary> outcome = Scan(first, second, scan, sink);
+        if (!outcome.ok()) failed = outcome.fault();
+      }
+    }
+
+    lock.lock();
+    idle_ = true;
+    if (stop_) continue;  // abandoned: a new run or the end was asked for
+    if (failed) {
+      fault_ = failed;
+    } else {
+      const Place& frontier = index_.frontier();
+      const std::uint64_t left[2] = {files_.size[0] - std::min(files_.size[0], frontier.first),
+                                     files_.size[1] - std::min(files_.size[1], frontier.second)};
+      index_.Complete(Forward(frontier, std::max(left[0], left[1])));
+      index_.set_reached_first(files_.size[0]);
+    }
+    Notify();
+  }
+}
+
+}  // namespace dumpdiff

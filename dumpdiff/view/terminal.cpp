@@ -1,0 +1,239 @@
+#include "view/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <ncursesw/curses.h>
+
+namespace dumpdiff {
+namespace {
+
+// What a signal handler may touch: the terminal's settings as they were,
+// the pipe that wakes the loop, the signal that asks the view to end.
+struct termios saved_termios;
+bool have_termios = false;
+int wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t ending_signal = 0;
+
+// Leaves the alternate screen, shows the cursor and stops mouse reports:
+// the escapes that xterm-like terminals take, written without ncurses.
+const char kLeaveScreen[] = "\033[?1000l\033[?1006l\033[?25h\033[?1049l\033[0m";
+
+void RestoreSettings() {
+  if (have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+}
+
+void RestoreRaw() {
+  RestoreSettings();
+  ssize_t ignored = write(STDOUT_FILENO, kLeaveScreen, sizeof kLeaveScreen - 1);
+  (void)ignored;
+}
+
+void OnEndingSignal(int signal_number) {
+  ending_signal = signal_number;
+  const char byte = 's';
+  ssize_t ignored = write(wake_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+void OnCrash(int signal_number) {
+  RestoreRaw();
+  ::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void Notify(void*) {
+  const char byte = 'n';
+  ssize_t ignored = write(wake_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void InstallHandlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnEndingSignal;
+  for (int s : kEndingSignals) sigaction(s, &action, nullptr);
+  action.sa_handler = OnCrash;
+  action.sa_flags = SA_RESETHAND;
+  for (int s : kCrashSignals) sigaction(s, &action, nullptr);
+}
+
+void ResetHandlers() {
+  for (int s : kEndingSignals) ::signal(s, SIG_DFL);
+  for (int s : kCrashSignals) ::signal(s, SIG_DFL);
+}
+
+struct Styles {
+  attr_t of[7];
+};
+
+Styles ChooseStyles() {
+  Styles styles;
+  const char* no_colour = std::getenv("NO_COLOR");
+  const bool colour = has_colors() && !(no_colour && no_colour[0] != '\0');
+  for (attr_t& a : styles.of) a = A_NORMAL;
+  styles.of[static_cast<int>(Style::heading)] = A_BOLD;
+  styles.of[static_cast<int>(Style::status)] = A_REVERSE;
+  styles.of[static_cast<int>(Style::unread)] = A_BOLD;
+  if (colour) {
+    start_color();
+    use_default_colors();
+    init_pair(1, COLOR_GREEN, -1);
+    init_pair(2, COLOR_CYAN, -1);
+    styles.of[static_cast<int>(Style::differs)] = COLOR_PAIR(1) | A_BOLD;
+    styles.of[static_cast<int>(Style::gap)] = COLOR_PAIR(2);
+  } else {
+    // Told apart by their look alone: differing bytes in reverse video,
+    // gaps as "--".
+    styles.of[static_cast<int>(Style::differs)] = A_REVERSE;
+  }
+  return styles;
+}
+
+void Draw(Session& session, const Styles& styles) {
+  int height = 0;
+  int width = 0;
+  getmaxyx(stdscr, height, width);
+  Screen screen(width, height);
+  session.Render(screen);
+  erase();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const ScreenCell& cell = screen.at(x, y);
+      if (cell.glyph.empty()) continue;  // the right half of a wide character
+      if (cell.glyph == " " && cell.style == Style::plain) continue;
+      attrset(styles.of[static_cast<int>(cell.style)]);
+      mvaddstr(y, x, cell.glyph.c_str());
+    }
+  }
+  attrset(A_NORMAL);
+  refresh();
+}
+
+Key KeyOf(int ch) {
+  switch (ch) {
+    case KEY_UP: case 'k': return Key::up;
+    case KEY_DOWN: case 'j': return Key::down;
+    case KEY_NPAGE: case ' ': case 'f': return Key::page_down;
+    case KEY_PPAGE: case 'b': return Key::page_up;
+    case KEY_HOME: case 'g': case '<': return Key::home;
+    case KEY_END: case 'G': case '>': return Key::end;
+    case 'n': return Key::next;
+    case 'N': case 'p': return Key::previous;
+    case 'o': return Key::go_first;
+    case 'O': return Key::go_second;
+    case 's': return Key::toggle;
+    case '\t': return Key::tab;
+    case '?': case 'h': return Key::help;
+    case 'q': case 'Q': return Key::quit;
+    case 27: return Key::escape;
+    case '\r': case '\n': case KEY_ENTER: return Key::enter;
+    case KEY_BACKSPACE: case 127: case 8: return Key::backspace;
+    case KEY_RESIZE: return Key::resize;
+    default: return ch > 0 && ch < 256 ? Key::character : Key::none;
+  }
+}
+
+// Mouse wheel events, as a key.
+Key WheelOf() {
+  MEVENT event;
+  if (getmouse(&event) != OK) return Key::none;
+  if (event.bstate & BUTTON4_PRESSED) return Key::wheel_up;
+#ifdef BUTTON5_PRESSED
+  if (event.bstate & BUTTON5_PRESSED) return Key::wheel_down;
+#endif
+  return Key::none;
+}
+
+}  // namespace
+
+int RunInTerminal(Session& session) {
+  if (pipe(wake_pipe) != 0) return 0;
+  for (int fd : wake_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  have_termios = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
+  InstallHandlers();
+  session.set_notify(Notify, nullptr);
+
+  set_escdelay(25);
+  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  if (terminal == nullptr) {
+    ResetHandlers();
+    return -1;
+  }
+  set_term(terminal);
+  // Gives the terminal back however this function is left.
+  struct Restore {
+    SCREEN* terminal;
+    ~Restore() {
+      endwin();
+      delscreen(terminal);
+      RestoreSettings();
+      ResetHandlers();
+      for (int& fd : wake_pipe) {
+        close(fd);
+        fd = -1;
+      }
+    }
+  } restore{terminal};
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  mmask_t wheel = BUTTON4_PRESSED;
+#ifdef BUTTON5_PRESSED
+  wheel |= BUTTON5_PRESSED;
+#endif
+  mousemask(wheel, nullptr);
+  const Styles styles = ChooseStyles();
+
+  int height = 0;
+  int width = 0;
+  getmaxyx(stdscr, height, width);
+  session.Resize(width, height);
+  Draw(session, styles);
+
+  bool running = true;
+  while (running && ending_signal == 0) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    const int ready = poll(fds, 2, -1);
+    if (ready < 0 && errno != EINTR) break;
+    if (ending_signal != 0) break;
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;  // the terminal went away
+    bool changed = false;
+    char drained[64];
+    while (read(wake_pipe[0], drained, sizeof drained) > 0) changed = true;
+    if (changed) session.Update();
+    int ch;
+    while (running && (ch = getch()) != ERR) {
+      Key key = KeyOf(ch);
+      if (ch == KEY_MOUSE) key = WheelOf();
+      if (key == Key::resize) {
+        getmaxyx(stdscr, height, width);
+        session.Resize(width, height);
+      }
+      running = session.Press(key, ch > 0 && ch < 256 ? static_cast<char>(ch) : '\0');
+    }
+    // A resize that came as a signal during poll shows as KEY_RESIZE above.
+    Draw(session, styles);
+  }
+  session.set_notify(nullptr, nullptr);
+  return ending_signal;
+}
+
+}  // namespace dumpdiff

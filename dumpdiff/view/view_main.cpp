@@ -1,0 +1,110 @@
+#include "view/view_main.h"
+
+#include <langinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <iostream>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "source/byte_source.h"
+#include "source/processors.h"
+#include "view/session.h"
+#include "view/terminal.h"
+
+namespace dumpdiff {
+namespace {
+
+constexpr int kTrouble = 2;
+
+// The view's own tuning: how many threads the comparison may use, and its
+// reads; the threads' buffers stay within the view's memory bound.
+constexpr unsigned kMostThreads = 8;
+constexpr std::size_t kReadSize = 1 << 20;
+
+void Say(const std::string& message) { std::cerr << "dumpdiff: " << message << "\n"; }
+
+int UsageError(const std::string& message) {
+  Say(message);
+  std::cerr << "Try 'dumpdiff --help'.\n";
+  return kTrouble;
+}
+
+}  // namespace
+
+int RunView(const ViewRequest& request) {
+  std::unique_ptr<ByteSource> sources[2];
+  for (int s = 0; s < 2; ++s) {
+    if (request.names[s] == "-") {
+      return UsageError("--view needs files that it can read at any offset: standard input ('-') is a stream, "
+                        "which cannot be scrolled back");
+    }
+    Outcome<std::unique_ptr<ByteSource>> opened = OpenByteSource(request.names[s]);
+    if (!opened.ok()) {
+      Say(DescribeFault(opened.fault()));
+      return kTrouble;
+    }
+    sources[s] = std::move(opened.value());
+    if (!sources[s]->positional() || !sources[s]->known_size()) {
+      return UsageError("--view needs files that it can read at any offset: '" + request.names[s] +
+                        "' is a stream (a pipe), which cannot be scrolled back");
+    }
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    Say("--view needs a terminal: standard input and standard output must both be one");
+    return kTrouble;
+  }
+  std::setlocale(LC_ALL, "");
+
+  FilePair files;
+  for (int s = 0; s < 2; ++s) {
+    files.file[s] = sources[s].get();
+    files.size[s] = *sources[s]->known_size();
+  }
+  SessionOptions options;
+  options.names[0] = request.names[0];
+  options.names[1] = request.names[1];
+  options.aligned = request.shifts;
+  options.merge_given = request.merge_given;
+  options.merge_gap = request.merge_gap;
+  options.charset = request.cp932 ? Charset::cp932 : Charset::ascii;
+  options.codeset = nl_langinfo(CODESET);
+  const unsigned threads = request.threads != 0 ? request.threads : UsableProcessors();
+  options.background.threads = threads < kMostThreads ? threads : kMostThreads;
+  options.background.read_size = kReadSize;
+  options.background.window = request.window;
+
+  int ended_by = 0;
+  std::optional<Fault> read_fault;
+  try {
+    Session session(files, options);
+    ended_by = RunInTerminal(session);
+    read_fault = session.read_fault();
+  } catch (const std::bad_alloc&) {
+    Say("out of memory");
+    return kTrouble;
+  } catch (const std::system_error& error) {
+    Say(error.what());
+    return kTrouble;
+  }
+  if (ended_by < 0) {
+    Say("cannot use this terminal (is TERM set?)");
+    return kTrouble;
+  }
+  if (ended_by > 0) {
+    // Ended by a signal: the terminal is given back; now end as it asked.
+    signal(ended_by, SIG_DFL);
+    raise(ended_by);
+    return 128 + ended_by;
+  }
+  if (read_fault) {
+    Say(DescribeFault(*read_fault));
+    return kTrouble;
+  }
+  return 0;
+}
+
+}  // namespace dumpdiff
