@@ -264,6 +264,10 @@ void Session::Resolve() {
   }
 }
 
+bool Session::compared_all() {
+  return Current().Read([](const DifferenceIndex& index) { return index.complete(); });
+}
+
 void Session::Update() {
   Resolve();
   TellWant();

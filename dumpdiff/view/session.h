@@ -48,6 +48,8 @@ class Session {
   bool aligned() const { return aligned_; }
   std::uint64_t top_row() const { return top_row_; }
   bool waiting() const { return pending_ != Pending::none; }
+  // The comparison of the mode shown has reached the end of both files.
+  bool compared_all();
   // The first read fault met while drawing, for the message after the view.
   const std::optional<Fault>& read_fault() const { return read_fault_; }
 
