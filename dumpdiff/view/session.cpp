@@ -458,9 +458,9 @@ std::string Session::StatusText() {
     if (aligned_) {
       text += " " + Range(d.hunk.second_offset, d.hunk.second_length, digits) + " " + kind;
     } else if (d.only_in != 0) {
-      text += " only in " + options_.names[d.only_in - 1];
+      text += " " + std::to_string(d.count) + " only in " + options_.names[d.only_in - 1];
     } else {
-      text += " " + std::to_string(d.count) + " differ";
+      text += " " + std::to_string(d.count);
     }
   }
   if (pending_ != Pending::none) {

@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""dumpdiff --view in a real terminal: tmux on a private socket at a fixed
+size, driven with send-keys and read with capture-pane.
+
+    view_tmux_test.py PATH/TO/dumpdiff [unittest arguments]
+
+Every step waits for the screen to show what the next one needs (polling
+capture-pane within a generous bound), never for a fixed time. What the
+view shows is checked against dumpdiff's own listings of the same pair.
+"""
+import os
+import random
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+DUMPDIFF = None
+WAIT = 60.0  # seconds: the bound on any one wait, far above what a step takes
+
+
+class Tmux:
+    def __init__(self, folder, width=160, height=30, name="tmux"):
+        self.socket = os.path.join(folder, name + ".sock")
+        self.folder = folder
+        self.width, self.height = width, height
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args],
+                              capture_output=True, text=True, check=check)
+
+    def start(self, script, env=None):
+        """Runs SCRIPT (shell text) in a new session's only pane."""
+        path = os.path.join(self.folder, "run.sh")
+        with open(path, "w") as f:
+            f.write(script)
+        environment = {"LANG": "C.UTF-8", "TERM": "xterm-256color", "PATH": os.environ["PATH"],
+                       "HOME": self.folder}
+        environment.update(env or {})
+        assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment.items())
+        self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height),
+                  "env -i %s bash %s" % (assignments, shlex.quote(path)))
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+
+    def screen(self, colour=False):
+        args = ["capture-pane", "-p"] + (["-e"] if colour else [])
+        return self.tmux(*args).stdout
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def literal(self, text):
+        self.tmux("send-keys", "-l", text)
+
+    def wait_for(self, what, colour=False, why=""):
+        """Polls the screen until WHAT (a text, a regex or a function of the
+        screen) holds; returns the screen, or fails with the last one."""
+        deadline = time.monotonic() + WAIT
+        test = what if callable(what) else (lambda s: re.search(what, s) is not None) \
+            if isinstance(what, re.Pattern) else (lambda s: what in s)
+        while True:
+            screen = self.screen(colour)
+            if test(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError("waited %gs for %s %s; the screen:\n%s" % (WAIT, what, why, screen))
+            time.sleep(0.02)
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-x", str(width), "-y", str(height))
+
+    def alternate_on(self):
+        return self.tmux("display-message", "-p", "#{alternate_on}").stdout.strip()
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+
+
+# --- the pair, and what the listings say of it -------------------------------
+
+def planted_pair(rng, size, edits):
+    """FILE1 random, FILE2 with (offset, removed, inserted) edits applied."""
+    a = bytes(rng.randrange(256) for _ in range(size))
+    b, at = bytearray(), 0
+    for offset, removed, inserted in edits:
+        b += a[at:offset] + bytes(rng.randrange(256) for _ in range(inserted))
+        at = offset + removed
+    b += a[at:]
+    return a, bytes(b)
+
+
+def listing(*args):
+    done = subprocess.run([DUMPDIFF, "--no-progress", *args], capture_output=True, text=True)
+    assert done.returncode in (0, 1), done.stderr
+    return [line for line in done.stdout.splitlines() if line]
+
+
+STATUS = re.compile(r"^top ([0-9a-f]+) ([0-9a-f]+)  .*$", re.M)
+SHOWN = re.compile(r"(hunk|run) (\d+)/(\d+)\+? (.*?)  (?:compared|comparing)")
+
+
+def status(screen):
+    lines = screen.rstrip("\n").split("\n")
+    return lines[-2] if len(lines) >= 2 else ""
+
+
+def shown_difference(screen):
+    """(number, the listing's line) of the difference that the status line names."""
+    m = SHOWN.search(status(screen))
+    return (int(m.group(2)), m.group(4)) if m else None
+
+
+def top_offsets(screen):
+    m = STATUS.search(screen)
+    return (int(m.group(1), 16), int(m.group(2), 16)) if m else None
+
+
+class View(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir)
+        rng = random.Random(24)
+        self.edits = [(0x100, 0, 8), (0x1200, 16, 0), (0x4000, 5, 9), (0x9000, 0, 3), (0xfff0, 2, 2)]
+        self.a, self.b = planted_pair(rng, 0x10000, self.edits)
+        self.write("a", self.a)
+        self.write("b", self.b)
+
+    def tearDown(self):
+        self.term.close()
+        self.tmp.cleanup()
+
+    def write(self, name, data):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(data)
+
+    def view(self, *args, env=None, before="", after=""):
+        """Starts the view in the pane, with the terminal's settings written
+        to stty.before and stty.after around it and its exit status shown."""
+        command = " ".join(shlex.quote(a) for a in [DUMPDIFF, "--view", *args])
+        self.term.start(
+            "cd %s\ntrap 'echo' INT\n%s\necho BEFORE-VIEW\nstty -a > stty.before\n"
+            "bash -c 'echo $$ > view.pid; exec %s'\necho \"EXIT=$?\"\nstty -a > stty.after\n%s\necho DONE\n"
+            "sleep 600\n" % (shlex.quote(self.dir), before, command.replace("'", "'\\''"), after), env=env)
+
+    def wait_started(self):
+        return self.term.wait_for(lambda s: STATUS.search(s) and "compared" in status(s), why="(start-up)")
+
+    def assert_restored(self, exit_status):
+        screen = self.term.wait_for("DONE", why="(the view to end)")
+        self.assertIn("EXIT=%d" % exit_status, screen)
+        self.assertIn("BEFORE-VIEW", screen, "the screen as it was before the view")
+        self.assertEqual(self.term.alternate_on(), "0")
+        with open(os.path.join(self.dir, "stty.before")) as f1, open(os.path.join(self.dir, "stty.after")) as f2:
+            self.assertEqual(f1.read(), f2.read(), "stty -a before and after the view")
+
+    def press_and_wait_difference(self, key, expect_number):
+        self.term.keys(key)
+        return self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] == expect_number
+                                  and "comparing" not in status(s), why="(difference %d)" % expect_number)
+
+    # --- the tests ------------------------------------------------------------
+
+    def test_start_up_gaps_and_colours(self):
+        self.view("--shifts", "a", "b")
+        screen = self.wait_started()
+        lines = screen.split("\n")
+        self.assertTrue(lines[0].startswith("a "), lines[0])
+        self.assertIn("| b", lines[0])
+        self.assertTrue(lines[1].startswith("00000000  %02x %02x" % (self.a[0], self.a[1])), lines[1])
+        # The 8 bytes inserted at 0x100: gap cells in FILE1's pane, the bytes in FILE2's.
+        self.term.keys("n")
+        screen = self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] == 1)
+        self.assertEqual(shown_difference(screen)[1], listing("--shifts", os.path.join(self.dir, "a"),
+                                                              os.path.join(self.dir, "b"))[0])
+        row = [l for l in screen.split("\n") if l.startswith("00000100")][0]
+        self.assertIn("00000100  " + "-- " * 8, row)
+        coloured = self.term.screen(colour=True)
+        self.assertRegex(coloured, r"\x1b\[[0-9;]*32m", "differing bytes in green")
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_no_colour(self):
+        self.view("--shifts", "a", "b", env={"NO_COLOR": "1"})
+        self.wait_started()
+        self.term.keys("n")
+        self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] == 1)
+        coloured = self.term.screen(colour=True)
+        self.assertNotRegex(coloured, r"\x1b\[[0-9;]*3[0-7]m", "no colour")
+        self.assertRegex(coloured, r"\x1b\[[0-9;]*7m", "differing bytes in reverse video")
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def walk(self, expected, kind):
+        """Next difference from the start to the end, then back: every
+        difference the listing names, in order, with its line."""
+        for k, line in enumerate(expected, 1):
+            screen = self.press_and_wait_difference("n", k)
+            self.assertEqual(shown_difference(screen)[1], line, "difference %d" % k)
+            top = top_offsets(screen)
+            self.assertLessEqual(top[0], int(line.split("-")[0].split(" ")[0], 16))
+        self.term.keys("n")
+        self.term.wait_for("no more differences")
+        for k in range(len(expected) - 1, 0, -1):
+            screen = self.press_and_wait_difference("N", k)
+            self.assertEqual(shown_difference(screen)[1], expected[k - 1])
+        self.assertEqual(status(screen).split("/")[1].split(" ")[0], str(len(expected)))
+
+    def test_walk_aligned_matches_the_listing(self):
+        expected = listing("--shifts", os.path.join(self.dir, "a"), os.path.join(self.dir, "b"))
+        self.assertEqual(len(expected), len(self.edits))
+        self.view("--shifts", "a", "b")
+        self.wait_started()
+        self.walk(expected, "hunk")
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_walk_same_offsets_matches_the_listing(self):
+        # A pair whose lengths agree, plus a tail: the runs and the tail line.
+        a, b = bytearray(self.a), bytearray(self.a)
+        for offset in (0, 0x10, 0x7ff, 0x800, 0xffff):
+            b[offset] ^= 0x5a
+        b += b"tail"
+        self.write("b", bytes(b))
+        expected = listing(os.path.join(self.dir, "a"), os.path.join(self.dir, "b"))
+        expected = [line.replace(os.path.join(self.dir, "b"), "b") for line in expected]
+        self.view("a", "b")
+        self.wait_started()
+        self.walk(expected, "run")
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_go_to_offsets_in_either_file_and_toggle(self):
+        self.view("--shifts", "a", "b")
+        self.wait_started()
+        # FILE1's 0x5000 is past the hunks at 0x100 (+8), 0x1200 (-16) and
+        # 0x4000 (+4): FILE2 holds it at 0x4ffc.
+        self.term.keys("o")
+        self.term.wait_for("Go to offset in a")
+        self.term.literal("5000")
+        self.term.keys("Enter")
+        # The top row holds it, and FILE2's pane the bytes aligned with it.
+        on_top = lambda side, x: lambda s: top_offsets(s) and top_offsets(s)[side] <= x < top_offsets(s)[side] + 16
+        screen = self.term.wait_for(on_top(0, 0x5000))
+        first, second = top_offsets(screen)
+        self.assertEqual(first - second, 4)
+        self.assertEqual(self.b[second:second + 16], self.a[first:first + 16])
+        # The same place from FILE2's side: Tab switches the file typed for.
+        self.term.keys("o", "Tab")
+        self.term.wait_for("Go to offset in b")
+        self.term.literal("109")
+        self.term.keys("Enter")
+        # FILE2's 0x109 is FILE1's 0x101 (after the 8 inserted bytes), on the row of column 0x100.
+        screen = self.term.wait_for(lambda s: (top_offsets(s) or (0, 0))[1] == 0x100)
+        self.assertEqual(top_offsets(screen), (0x100, 0x100))
+        self.term.keys("O")
+        self.term.wait_for("Go to offset in b")
+        self.term.literal("9003")
+        self.term.keys("Enter")
+        screen = self.term.wait_for(on_top(1, 0x9003))
+        # The toggle keeps FILE1's offset of the top row.
+        first = top_offsets(screen)[0]
+        self.term.keys("s")
+        screen = self.term.wait_for("same offsets")
+        self.assertEqual(top_offsets(screen), (first - first % 16, first - first % 16))
+        self.term.keys("s")
+        screen = self.term.wait_for(lambda s: "aligned" in status(s) and top_offsets(s)
+                                    and top_offsets(s)[0] <= first - first % 16 < top_offsets(s)[0] + 16)
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_resize_wide_narrow_wide(self):
+        self.view("--shifts", "a", "b")
+        self.wait_started()
+        self.term.resize(80, 30)
+        screen = self.term.wait_for(lambda s: re.search(r"^b\s*$", s, re.M) is not None, why="(stacked)")
+        lines = screen.split("\n")
+        self.assertTrue(lines[0].startswith("a") and "| b" not in lines[0])
+        self.term.resize(40, 30)
+        self.term.wait_for("too small")
+        self.term.resize(160, 30)
+        self.term.wait_for(lambda s: "| b" in s.split("\n")[0], why="(side by side)")
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_ctrl_c_restores_the_terminal(self):
+        self.view("--shifts", "a", "b")
+        self.wait_started()
+        self.term.keys("C-c")
+        self.assert_restored(130)
+
+    def test_a_killed_view_restores_the_terminal(self):
+        for name, number in (("TERM", 15), ("HUP", 1)):
+            with self.subTest(signal=name):
+                self.term.close()
+                self.term = Tmux(self.dir, name=name)
+                self.view("--shifts", "a", "b")
+                self.wait_started()
+                with open(os.path.join(self.dir, "view.pid")) as f:
+                    pid = int(f.read())
+                os.kill(pid, number)
+                self.assert_restored(128 + number)
+
+    def test_a_file_cut_short_while_viewed(self):
+        self.view("a", "b")
+        self.wait_started()
+        os.truncate(os.path.join(self.dir, "b"), 0x100)
+        self.term.keys("End")
+        self.term.wait_for("b: changed length")
+        self.term.keys("q")
+        screen = self.term.wait_for("DONE")
+        self.assertIn("dumpdiff: b: changed length", screen)
+        self.assert_restored(2)
+
+
+class NotATerminal(unittest.TestCase):
+    def test_not_a_terminal_and_streams(self):
+        with tempfile.TemporaryDirectory() as d:
+            for name in "ab":
+                with open(os.path.join(d, name), "wb") as f:
+                    f.write(b"x" * 100)
+            done = subprocess.run([DUMPDIFF, "--view", "a", "b"], cwd=d, capture_output=True,
+                                  stdin=subprocess.DEVNULL)
+            self.assertEqual(done.returncode, 2)
+            self.assertEqual(done.stdout, b"", "nothing drawn")
+            self.assertIn(b"--view needs a terminal", done.stderr)
+            done = subprocess.run([DUMPDIFF, "--view", "-", "b"], cwd=d, capture_output=True, input=b"x")
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(b"cannot be scrolled back", done.stderr)
+            self.assertIn(b"Try 'dumpdiff --help'", done.stderr)
+            done = subprocess.run("cat a | %s --view /dev/stdin b" % shlex.quote(DUMPDIFF), shell=True, cwd=d,
+                                  capture_output=True)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(b"is a stream", done.stderr)
+            for bad in (["--view", "--json", "a", "b"], ["--charset", "cp932", "a", "b"],
+                        ["--view", "--charset", "latin1", "a", "b"]):
+                done = subprocess.run([DUMPDIFF, *bad], cwd=d, capture_output=True)
+                self.assertEqual(done.returncode, 2, bad)
+
+
+if __name__ == "__main__":
+    DUMPDIFF = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
