@@ -37,7 +37,7 @@ class Tmux:
         path = os.path.join(self.folder, "run.sh")
         with open(path, "w") as f:
             f.write(script)
-        environment = {"LANG": "C.UTF-8", "TERM": "xterm-256color", "PATH": os.environ["PATH"],
+        environment = {"LANG": "C.UTF-8", "TERM": "tmux-256color", "PATH": os.environ["PATH"],
                        "HOME": self.folder}
         environment.update(env or {})
         assignments = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment.items())
@@ -118,16 +118,8 @@ def top_offsets(screen):
     return (int(m.group(1), 16), int(m.group(2), 16)) if m else None
 
 
-class View(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-        self.term = Tmux(self.dir)
-        rng = random.Random(24)
-        self.edits = [(0x100, 0, 8), (0x1200, 16, 0), (0x4000, 5, 9), (0x9000, 0, 3), (0xfff0, 2, 2)]
-        self.a, self.b = planted_pair(rng, 0x10000, self.edits)
-        self.write("a", self.a)
-        self.write("b", self.b)
+class ViewBase(unittest.TestCase):
+    """What each view test does: a pane running the view, the waits."""
 
     def tearDown(self):
         self.term.close()
@@ -161,6 +153,17 @@ class View(unittest.TestCase):
         self.term.keys(key)
         return self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] == expect_number
                                   and "comparing" not in status(s), why="(difference %d)" % expect_number)
+
+class View(ViewBase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir)
+        rng = random.Random(24)
+        self.edits = [(0x100, 0, 8), (0x1200, 16, 0), (0x4000, 5, 9), (0x9000, 0, 3), (0xfff0, 2, 2)]
+        self.a, self.b = planted_pair(rng, 0x10000, self.edits)
+        self.write("a", self.a)
+        self.write("b", self.b)
 
     # --- the tests ------------------------------------------------------------
 
@@ -316,6 +319,62 @@ class View(unittest.TestCase):
         self.assert_restored(2)
 
 
+class ViewPastFourGiB(ViewBase):
+    """A 5 GiB sparse pair with 6 bytes inserted past 2^32: End (stopped once
+    with Esc, then let run), back to the start, and the hunk; the process's
+    peak memory from /proc under the view's bound."""
+    BOUND = 64 << 20
+    SIZE = 5 << 30
+    AT = 0x100000100
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir)
+        for name, size, marks in (("a", self.SIZE, [(0x80000000, b"mark"), (0x120000000, b"end")]),
+                                  ("b", self.SIZE + 6, [(0x80000000, b"mark"), (self.AT, b"INSERT"),
+                                                        (0x120000006, b"end")])):
+            path = os.path.join(self.dir, name)
+            with open(path, "wb") as f:
+                f.truncate(size)
+                for offset, data in marks:
+                    f.seek(offset)
+                    f.write(data)
+
+    def test_end_and_back(self):
+        # AddressSanitizer keeps freed blocks in a quarantine of its own; without
+        # it the sanitized build's peak is the program's, plus the shadow's share.
+        self.view("--shifts", "a", "b", env={"ASAN_OPTIONS": "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"})
+        self.wait_started()
+        self.term.keys("End")
+        self.term.wait_for("Esc stops")
+        self.term.keys("Escape")
+        self.term.wait_for("stopped")
+        self.term.keys("End")
+        screen = self.term.wait_for(lambda s: "compared all" in status(s) and "comparing" not in status(s))
+        first, second = top_offsets(screen)
+        self.assertEqual(second - first, 6, "past the insertion")
+        rows = [l for l in screen.split("\n") if re.match(r"^[0-9a-f]{9}  ", l)]
+        last = rows[-1]
+        # The last row: FILE1's last bytes beside FILE2's, nine-digit offsets.
+        end_a = int(last.split()[0], 16) + len(last.split("|")[0][11:59].split())
+        self.assertEqual(end_a, self.SIZE)
+        self.assertTrue(last.split("| ")[1].startswith("%09x" % (self.SIZE + 6 - (self.SIZE - int(last.split()[0], 16)))))
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        self.term.keys("n")
+        screen = self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] == 1)
+        self.assertEqual(shown_difference(screen)[1], "100000100 100000100-100000105 inserted")
+        with open(os.path.join(self.dir, "view.pid")) as f:
+            pid = int(f.read())
+        with open("/proc/%d/status" % pid) as f:
+            peak = int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1)) * 1024
+        print("\npeak memory after End and back: %.1f MiB" % (peak / 2**20), file=sys.stderr)
+        self.assertLess(peak, self.BOUND)
+        self.term.keys("q")
+        self.assert_restored(0)
+
+
 class NotATerminal(unittest.TestCase):
     def test_not_a_terminal_and_streams(self):
         with tempfile.TemporaryDirectory() as d:
@@ -339,6 +398,14 @@ class NotATerminal(unittest.TestCase):
                         ["--view", "--charset", "latin1", "a", "b"]):
                 done = subprocess.run([DUMPDIFF, *bad], cwd=d, capture_output=True)
                 self.assertEqual(done.returncode, 2, bad)
+
+
+def load_tests(loader, tests, pattern):
+    """The 5 GiB pair runs only when named: it has a ctest entry of its own."""
+    suite = unittest.TestSuite()
+    for case in (View, NotATerminal):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
 
 
 if __name__ == "__main__":
