@@ -70,12 +70,17 @@ void Background::Notify() {
   if (notify_) notify_(notify_context_);
 }
 
-void Background::Want(std::uint64_t first_column, std::uint64_t last_column, bool far) {
+void Background::Want(std::uint64_t first_column, std::uint64_t last_column, Goal goal) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     want_first_ = first_column;
     want_last_ = last_column;
-    far_ = far;
+    goal_ = goal;
+    // Behind the view only a few are kept once the room fills; a new run
+    // from a checkpoint finds the others again.
+    if (index_.kept_differences() >= options_.limits.most_differences / 2) {
+      index_.DropBefore(first_column, options_.limits.most_differences / 8);
+    }
   }
   wake_.notify_all();
 }
@@ -102,11 +107,18 @@ bool Background::running() const {
 
 bool Background::WantedLocked() const {
   if (index_.complete() || fault_) return false;
-  if (far_) return true;
+  const Place& frontier = index_.frontier();
+  switch (goal_.kind) {
+    case Goal::Kind::end: return true;
+    case Goal::Kind::column: return frontier.column <= goal_.value;
+    case Goal::Kind::number: return frontier.before <= goal_.value;
+    case Goal::Kind::first: return frontier.first <= goal_.value;
+    case Goal::Kind::second: return frontier.second <= goal_.value;
+    case Goal::Kind::none: break;
+  }
   if (index_.kept_differences() >= options_.limits.most_differences / 2) return false;
   // How far the run has come, as a column: past its last difference the
   // files are paired as that difference left them.
-  const Place& frontier = index_.frontier();
   const std::uint64_t passed = progress_first_.load();
   const std::uint64_t column = frontier.column + (passed > frontier.first ? passed - frontier.first : 0);
   return column < want_last_ + options_.ahead_columns;

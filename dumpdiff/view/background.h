@@ -29,6 +29,21 @@ struct BackgroundOptions {
   IndexLimits limits;
 };
 
+// What a jump waits for: the comparison runs on until it is reached (and
+// then waits, so that what it found stays kept), or to the end.
+struct Goal {
+  enum class Kind {
+    none,    // nothing beyond the screen
+    end,     // the end of both files
+    column,  // a difference that ends after column `value`
+    number,  // the difference numbered `value`
+    first,   // a difference past FILE1's offset `value`
+    second,  // a difference past FILE2's offset `value`
+  };
+  Kind kind = Kind::none;
+  std::uint64_t value = 0;
+};
+
 class Background {
  public:
   Background(const FilePair& files, const BackgroundOptions& options);
@@ -36,9 +51,8 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  // The view's columns, and whether it waits for something beyond them (a
-  // far jump): then the comparison runs on until told otherwise or done.
-  void Want(std::uint64_t first_column, std::uint64_t last_column, bool far);
+  // The view's columns, and what a jump waits for beyond them.
+  void Want(std::uint64_t first_column, std::uint64_t last_column, Goal goal);
   // Begins a new run from P, abandoning the one going on, unless the run
   // going on (or the one that failed) began there.
   void RestartFrom(const Place& p);
@@ -75,7 +89,7 @@ class Background {
   DifferenceIndex index_;
   std::uint64_t want_first_ = 0;
   std::uint64_t want_last_ = 0;
-  bool far_ = false;
+  Goal goal_;
   std::optional<Place> restart_;
   bool quit_ = false;
   bool idle_ = true;

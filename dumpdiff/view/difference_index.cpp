@@ -57,6 +57,18 @@ void DifferenceIndex::DropFront(std::size_t keep) {
   }
 }
 
+void DifferenceIndex::DropBefore(std::uint64_t column, std::size_t keep_behind) {
+  const auto ahead = std::upper_bound(dense_.begin(), dense_.end(), column, [](std::uint64_t c, const Difference& d) {
+    return c < d.column + d.columns();
+  });
+  std::size_t behind = static_cast<std::size_t>(ahead - dense_.begin());
+  while (behind > keep_behind) {
+    dense_start_ = dense_.front().after();
+    dense_.pop_front();
+    --behind;
+  }
+}
+
 void DifferenceIndex::Checkpoint(const Place& p) {
   checkpoints_.push_back(p);
   if (checkpoints_.size() > limits_.most_checkpoints) Thin();

@@ -120,6 +120,9 @@ class DifferenceIndex {
   std::size_t kept_checkpoints() const { return checkpoints_.size(); }
   // Drops the oldest kept differences, down to `keep`.
   void DropFront(std::size_t keep);
+  // Drops kept differences that end before `column`, all but the last
+  // `keep_behind` of them: room for what lies ahead of the view.
+  void DropBefore(std::uint64_t column, std::size_t keep_behind);
 
  private:
   void Checkpoint(const Place& p);

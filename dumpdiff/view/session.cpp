@@ -125,7 +125,18 @@ void Session::MoveBy(std::int64_t rows) {
 
 void Session::TellWant() {
   const std::uint64_t rows = static_cast<std::uint64_t>(PaneRows());
-  Current().Want(top_row_ * kRowColumns, (top_row_ + rows) * kRowColumns, pending_ != Pending::none);
+  Goal goal;
+  goal.value = pending_value_;
+  switch (pending_) {
+    case Pending::none: break;
+    case Pending::end: goal.kind = Goal::Kind::end; break;
+    case Pending::next:
+    case Pending::previous_column: goal.kind = Goal::Kind::column; break;
+    case Pending::previous_number: goal.kind = Goal::Kind::number; break;
+    case Pending::first: goal.kind = Goal::Kind::first; break;
+    case Pending::second: goal.kind = Goal::Kind::second; break;
+  }
+  Current().Want(top_row_ * kRowColumns, (top_row_ + rows) * kRowColumns, goal);
 }
 
 bool Session::Visible(const Difference& d) const {
@@ -196,7 +207,11 @@ void Session::Resolve() {
           out.answer = Answer::found;
           out.found = *d;
         } else {
-          out.restart = index.CheckpointBeforeNumber(value);
+          // Unless the run going on is on its way there.
+          const Place checkpoint = index.CheckpointBeforeNumber(value);
+          if (value < index.dense_start().before || checkpoint.before > index.frontier().before) {
+            out.restart = checkpoint;
+          }
         }
         break;
       case Pending::first:

@@ -48,6 +48,8 @@ class Session {
   bool aligned() const { return aligned_; }
   std::uint64_t top_row() const { return top_row_; }
   bool waiting() const { return pending_ != Pending::none; }
+  // The difference that next or previous landed on, until the view moves.
+  const std::optional<Difference>& current() const { return current_; }
   // The comparison of the mode shown has reached the end of both files.
   bool compared_all();
   // The first read fault met while drawing, for the message after the view.

@@ -120,10 +120,14 @@ class Notified {
   // Waits until the session's comparison is done, feeding it what comes.
   void WaitDone(Session& session) {
     for (;;) {
+      int seen;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen = count_;
+      }
       session.Update();
       if (session.compared_all() && !session.waiting()) return;
       std::unique_lock<std::mutex> lock(mutex_);
-      const int seen = count_;
       ASSERT_TRUE(wake_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ != seen; }))
           << "the comparison never finished";
     }
