@@ -136,6 +136,14 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(out, b"")
                 self.assertEqual(stderr_lines(err), [message])
 
+    def test_view_is_a_usage_error_that_names_the_viewer(self):
+        code, out, err = dumpdiff(["--view", "base.bin", "same.bin"], self.dir)
+        self.assertEqual(code, 2)
+        self.assertEqual(out, b"")
+        self.assertEqual(stderr_lines(err), [
+            "dumpdiff: --view is not part of the Windows build: use dumpview.exe to see two files",
+            "Try 'dumpdiff --help'."])
+
     def test_default_threads_follow_the_affinity_mask(self):
         # A Wine process may run on the processors of its Linux process; the
         # default thread count that --help tells is their number, as nproc
