@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "scan/chunk_compare.h"
+#include "compare/first_difference.h"
+#include "scan/chunk_rows.h"
 #include "source/page_buffer.h"
 
 namespace dumpdiff {
