@@ -38,7 +38,8 @@ char* PutMarks(char* at, std::size_t indent, std::uint16_t marked) {
   char* const line = at;
   for (unsigned cell = 0; cell < kCellsPerLine; ++cell) {
     if (!(marked & (1u << cell))) continue;
-    while (static_cast<std::size_t>(at - line) < indent + 3 * cell) *at++ = ' ';
+    const std::size_t column = static_cast<std::size_t>(at - line);
+    for (std::size_t blanks = indent + 3 * cell - column; blanks > 0; --blanks) *at++ = ' ';
     *at++ = '^';
     *at++ = '^';
   }
