@@ -975,7 +975,7 @@ void Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkC
     sink_.OnHunk(hunk, nullptr, nullptr);
   }
   const std::uint64_t total = summary_.hunks[0] + summary_.hunks[1] + summary_.hunks[2];
-  if (options_.max_hunks != 0 && total >= options_.max_hunks) {
+  if ((options_.max_hunks != 0 && total >= options_.max_hunks) || !sink_.WantsMore()) {
     stop_ = true;
     summary_.stopped = true;
   }

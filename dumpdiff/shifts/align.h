@@ -66,6 +66,9 @@ class HunkSink {
   virtual void OnHunk(const Hunk&, const HunkContext* /*first*/, const HunkContext* /*second*/) {}
   // Bytes of FILE1 passed so far, now and then.
   virtual void OnProgress(std::uint64_t) {}
+  // Asked after each hunk: false ends the comparison there, as max_hunks
+  // does (the summary then says it stopped).
+  virtual bool WantsMore() const { return true; }
 };
 
 struct AlignSummary {
