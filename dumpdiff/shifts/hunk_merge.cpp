@@ -34,15 +34,7 @@ void HunkMerger::OnHunk(const Hunk& hunk, const HunkContext* first, const HunkCo
 
 void HunkMerger::Pass() {
   held_ = false;
-  ++counted_.hunks[static_cast<int>(hunk_.kind())];
-  switch (hunk_.kind()) {
-    case HunkKind::changed:
-      counted_.changed_first_bytes += hunk_.first_length;
-      counted_.changed_second_bytes += hunk_.second_length;
-      break;
-    case HunkKind::inserted: counted_.inserted_bytes += hunk_.second_length; break;
-    case HunkKind::deleted: counted_.deleted_bytes += hunk_.first_length; break;
-  }
+  counted_.Count(hunk_);
   passed_end_ = hunk_.first_offset + hunk_.first_length;
   next_.OnHunk(hunk_, has_context_[0] ? &context_[0] : nullptr, has_context_[1] ? &context_[1] : nullptr);
 }

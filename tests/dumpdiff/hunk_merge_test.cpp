@@ -3,11 +3,11 @@
 // through the checker (FILE1 with the hunks applied gives FILE2).
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "hunk_checker.h"
+#include "random_bytes.h"
 #include "shifts/hunk_merge.h"
 #include "test_sources.h"
 
@@ -18,16 +18,6 @@ using dumpdiff::AlignOptions;
 using dumpdiff::AlignSummary;
 using dumpdiff::Hunk;
 using dumpdiff::HunkContext;
-
-std::string RandomBytes(std::size_t length, std::uint64_t seed) {
-  std::mt19937_64 random(seed);
-  std::string bytes(length, '\0');
-  for (std::size_t i = 0; i < length; i += 8) {
-    const std::uint64_t word = random();
-    for (std::size_t k = 0; k < 8 && i + k < length; ++k) bytes[i + k] = static_cast<char>(word >> (8 * k));
-  }
-  return bytes;
-}
 
 // FILE2 from FILE1 and (offset, removed, inserted) edits in order.
 struct Edit {
