@@ -213,10 +213,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     parsed.error = "standard input ('-') can be only one of the two files";
     return parsed;
   }
-  if (line.shifts && line.merge_given) {
-    parsed.error = "--merge means nothing with --shifts";
-    return parsed;
-  }
   if (!line.shifts && line.window != 0) {
     parsed.error = "--window works only with --shifts";
     return parsed;
@@ -246,7 +242,8 @@ std::string HelpText() {
          "\n"
          "  -s, --quiet, --silent   print nothing; the exit status tells\n"
          "      --max N             stop after N lines of runs (of hunks with --shifts)\n"
-         "      --merge GAP         join runs at most GAP equal bytes apart\n"
+         "      --merge GAP         join runs at most GAP equal bytes apart (with --shifts,\n"
+         "                          hunks: into one changed hunk)\n"
          "      --shifts            follow inserted and deleted bytes: list hunks\n"
          "      --window SIZE       with --shifts: look this far ahead for where the files\n"
          "                          agree again (default " + SizeText(kDefaultWindow) +
