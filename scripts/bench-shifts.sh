@@ -39,17 +39,8 @@ for tool in xdelta3 zstd bsdiff /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "bench-shifts: $tool is missing" >&2; exit 2; }
 done
 
-stamp="make_shift_pairs 1 $size $hard"
-if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
-  echo "=== making $data"
-  rm -rf "$data"
-  python3 "$repo/bench/dumpdiff/make_shift_pairs.py" "$data" "$size" "$hard"
-  head -c $((64 << 20)) "$data/a.bin" > "$data/a64.bin"
-  { head -c 1000 "$data/a64.bin"; printf 'X'; tail -c +1001 "$data/a64.bin"; } > "$data/ins64.bin"
-  head -c $((1 << 20)) "$data/a.bin" > "$data/a1m.bin"
-  { head -c 1000 "$data/a1m.bin"; printf 'X'; tail -c +1001 "$data/a1m.bin"; } > "$data/ins1m.bin"
-  echo "$stamp" > "$data/stamp"
-fi
+. "$repo/scripts/bench-data.sh"
+make_shift_set "$repo" "$data" "$size" "$hard"
 cd "$data"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
