@@ -21,9 +21,11 @@
 # when any differs (or is missing on one side), 2 on trouble.
 #
 # --quick: the benchmarks' --quick sizes (256 MiB, 64 MiB hard inputs),
-# about 3 minutes; without it 2 GiB and 512 MiB, about 20 minutes (most of
-# it hashing the 23 GB that each --rows run of the large same-offset pairs
-# prints), and about 26 GiB of data beside the 3.3 GiB of --quick.
+# under a minute here; without it 2 GiB and 512 MiB, 12 to 15 minutes on
+# the shared 15 cores (most of it in the --rows runs of the same-offset
+# pairs that differ almost everywhere, 23 GB of output each), and 26 GiB
+# of data beside the 3.3 GiB of --quick. A pair that a benchmark gains
+# belongs in runs() below.
 # The data are the benchmarks' own, made as they make them in the same
 # folders under DUMPDIFF_BENCH_DATA (build/bench-data unless set) and
 # shared with them. CHECK_SAME_OUTPUT_JOBS: runs at once (default 3).
