@@ -128,6 +128,25 @@ std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j) {
   return std::nullopt;
 }
 
+// Passes byte d of side s's stretch, whose gram (the one that ends there)
+// has fingerprint `key`, an anchor if `anchor`: looks it up in the other
+// file's notes. (Inline: NearSteps() makes this call for every byte.)
+inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
+  Side& side = side_[s];
+  const std::uint64_t offset = base_[s] + d;
+  if (d + 1 < kMinimumAgreement) return std::nullopt;
+  const std::uint64_t start = offset + 1 - kMinimumAgreement;
+  std::uint32_t low;
+  if (tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
+    const std::uint64_t other = Widen(1 - s, low);
+    if (std::optional<Fault> fault = s == 0 ? Consider(start, other) : Consider(other, start)) return fault;
+  }
+  if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
+    return Anchor(s, offset, key);
+  }
+  return std::nullopt;
+}
+
 // Passes steps [d, end) of the near reach, both files a step at a time,
 // while the search goes on. The fingerprints are made a stretch ahead of
 // their table work, so that the slots they go to are asked for before they
@@ -202,25 +221,6 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
     }
   }
   return d;
-}
-
-// Passes byte d of side s's stretch, whose gram (the one that ends there)
-// has fingerprint `key`, an anchor if `anchor`: looks it up in the other
-// file's notes.
-std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
-  Side& side = side_[s];
-  const std::uint64_t offset = base_[s] + d;
-  if (d + 1 < kMinimumAgreement) return std::nullopt;
-  const std::uint64_t start = offset + 1 - kMinimumAgreement;
-  std::uint32_t low;
-  if (tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
-    const std::uint64_t other = Widen(1 - s, low);
-    if (std::optional<Fault> fault = s == 0 ? Consider(start, other) : Consider(other, start)) return fault;
-  }
-  if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
-    return Anchor(s, offset, key);
-  }
-  return std::nullopt;
 }
 
 // An anchor of side s ends at `offset`: noted, and looked up in the other
