@@ -1,7 +1,8 @@
 // The values that only change how fast the shift-following comparison
 // runs: how its work is cut up, spread over threads and kept in memory.
-// None of them changes a hunk, a byte of the output or the summary; the
-// tests run with several thread counts and windows to hold them to that.
+// None of them may change a hunk, a byte of the output or the summary; the
+// tests compare runs on several thread counts, read sizes and kinds of
+// source to hold them to that.
 // (The values that shape the hunks are in shape.h.)
 #pragma once
 
