@@ -3,6 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#define SEARCH_HAS_SSE2_LOOP 1
+#endif
+
 #include "jump_placement.h"
 #include "spans.h"
 #include "viewer_state.h"
@@ -15,20 +20,76 @@ ViewerState& vs = viewerState;
 BYTE mainBlock[kSearchBlockBytes];
 BYTE compareBlock[kSearchBlockBytes];
 
-// The blocks are compared a machine word at a time, eight words a step;
-// only a step that holds a difference is looked at byte by byte.
-typedef uintptr_t Word;
-enum { kStepBytes = 8 * sizeof(Word) };
+// The blocks are compared 64 bytes a step with SSE2 where the processor
+// has it (every x86-64 one; of the 32-bit ones, those since about 2001),
+// which keeps the search near the speed of the reads; elsewhere a piece
+// at a time with the runtime's memcmp, which beats a plain loop of ours.
+// Only the step or piece that holds a difference is looked at byte by
+// byte.
+enum {
+  kStepBytes = 64,
+  kPieceBytes = 4096,
+};
 
-bool StepDiffers(const BYTE* a, const BYTE* b) {
-  Word any = 0;
-  for (size_t k = 0; k < kStepBytes; k += sizeof(Word)) {
-    Word x, y;
-    memcpy(&x, a + k, sizeof x);
-    memcpy(&y, b + k, sizeof y);
-    any |= x ^ y;
+#ifdef SEARCH_HAS_SSE2_LOOP
+__attribute__((target("sse2"))) bool StepIsEqual(const BYTE* a, const BYTE* b) {
+  __m128i same = _mm_set1_epi8(-1);
+  for (int k = 0; k < kStepBytes; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(x, y));
   }
-  return any != 0;
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+__attribute__((target("sse2"))) size_t FirstUnequalStep(const BYTE* a, const BYTE* b,
+                                                       size_t count) {
+  size_t i = 0;
+  while (i + kStepBytes <= count && StepIsEqual(a + i, b + i)) i += kStepBytes;
+  return i;
+}
+
+__attribute__((target("sse2"))) size_t EndOfLastUnequalStep(const BYTE* a, const BYTE* b,
+                                                           size_t count) {
+  size_t end = count;
+  while (end >= kStepBytes && StepIsEqual(a + end - kStepBytes, b + end - kStepBytes)) {
+    end -= kStepBytes;
+  }
+  return end;
+}
+
+bool HasSse2() { return __builtin_cpu_supports("sse2") != 0; }
+#else
+size_t FirstUnequalStep(const BYTE*, const BYTE*, size_t) { return 0; }
+size_t EndOfLastUnequalStep(const BYTE*, const BYTE*, size_t count) { return count; }
+bool HasSse2() { return false; }
+#endif
+
+// Where the bytes before the first difference are known equal up to
+// `from`, the first index at or after it that differs, or `count`.
+size_t FirstByPieces(const BYTE* a, const BYTE* b, size_t from, size_t count) {
+  for (size_t i = from; i < count; i += kPieceBytes) {
+    const size_t piece = count - i < kPieceBytes ? count - i : (size_t)kPieceBytes;
+    if (memcmp(a + i, b + i, piece) == 0) continue;
+    while (a[i] == b[i]) ++i;
+    return i;
+  }
+  return count;
+}
+
+// The last index below `end` that differs, or `count` when none does.
+size_t LastByPieces(const BYTE* a, const BYTE* b, size_t end, size_t count) {
+  while (end > 0) {
+    const size_t piece = end < kPieceBytes ? end : (size_t)kPieceBytes;
+    if (memcmp(a + end - piece, b + end - piece, piece) == 0) {
+      end -= piece;
+      continue;
+    }
+    size_t i = end - 1;
+    while (a[i] == b[i]) --i;
+    return i;
+  }
+  return count;
 }
 
 // A file opened for the search, unbuffered: every read is a whole block
@@ -129,23 +190,13 @@ SearchOutcome BackwardBlock(FILE* main, FILE* compare, int64_t* found) {
 }  // namespace
 
 size_t FirstDifference(const BYTE* a, const BYTE* b, size_t count) {
-  size_t i = 0;
-  while (i + kStepBytes <= count && !StepDiffers(a + i, b + i)) i += kStepBytes;
-  for (; i < count; ++i) {
-    if (a[i] != b[i]) return i;
-  }
-  return count;
+  const size_t from = HasSse2() ? FirstUnequalStep(a, b, count) : 0;
+  return FirstByPieces(a, b, from, count);
 }
 
 size_t LastDifference(const BYTE* a, const BYTE* b, size_t count) {
-  size_t end = count;
-  while (end >= kStepBytes && !StepDiffers(a + end - kStepBytes, b + end - kStepBytes)) {
-    end -= kStepBytes;
-  }
-  for (size_t i = end; i-- > 0;) {
-    if (a[i] != b[i]) return i;
-  }
-  return count;
+  const size_t end = HasSse2() ? EndOfLastUnequalStep(a, b, count) : count;
+  return LastByPieces(a, b, end, count);
 }
 
 BYTE ComparedPastItsEnd(int64_t offset) {
