@@ -111,18 +111,50 @@ std::vector<DWORD> FirstAddressPixels(HWND window) {
   return pixels;
 }
 
-// F6 in the real window from line 0: from the key until the first row's
-// address on the screen is no longer that of line 0 (within about 5 ms).
-double WindowSearchMs(const bench::Viewer& viewer) {
-  SendMessageA(viewer.mainWindow, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+// Polls the first row's address on the screen until it shows `wanted`;
+// false after two minutes. Each look is a capture of the screen, so it
+// looks every 5 ms, not more often.
+bool WaitForAddress(HWND window, const std::vector<DWORD>& wanted) {
+  const double start = NowMs();
+  while (FirstAddressPixels(window) != wanted) {
+    if (NowMs() - start > 120000) return false;
+    Sleep(5);
+  }
+  return true;
+}
+
+// What the first row's address looks like at line 0 and at the line that
+// F6 finds, taken once by an untimed F6 from the top: the screen shows a
+// drawing only once X has drawn it, so a look right after a message can
+// still show the view before it.
+struct AddressPictures {
+  std::vector<DWORD> lineZero, found;
+};
+
+bool TakeAddressPictures(const bench::Viewer& viewer, AddressPictures* pictures) {
   bench::SyncWithViewer(viewer);
-  const std::vector<DWORD> atTop = FirstAddressPixels(viewer.mainWindow);
+  Sleep(500);  // the start-up paint has long reached the screen
+  pictures->lineZero = FirstAddressPixels(viewer.mainWindow);
+  SendMessageA(viewer.mainWindow, WM_KEYDOWN, VK_F6, 0);
+  const double start = NowMs();
+  while (FirstAddressPixels(viewer.mainWindow) == pictures->lineZero) {
+    if (NowMs() - start > 120000) return false;
+    Sleep(5);
+  }
+  bench::SyncWithViewer(viewer);  // the search has ended: the rows drawn last are its
+  Sleep(500);
+  pictures->found = FirstAddressPixels(viewer.mainWindow);
+  return pictures->found != pictures->lineZero;
+}
+
+// F6 in the real window from line 0: from the key until the found line's
+// address is on the screen; -1 when it never is.
+double WindowSearchMs(const bench::Viewer& viewer, const AddressPictures& pictures) {
+  SendMessageA(viewer.mainWindow, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  if (!WaitForAddress(viewer.mainWindow, pictures.lineZero)) return -1;
   const double start = NowMs();
   SendMessageA(viewer.mainWindow, WM_KEYDOWN, VK_F6, 0);
-  while (FirstAddressPixels(viewer.mainWindow) == atTop) {
-    if (NowMs() - start > 120000) return -1;
-    Sleep(5);  // each look is a capture of the screen: not too often
-  }
+  if (!WaitForAddress(viewer.mainWindow, pictures.found)) return -1;
   return NowMs() - start;
 }
 
@@ -163,10 +195,22 @@ int main(int argc, char** argv) {
 
   bench::Viewer viewer;
   if (!bench::StartViewer(options.viewer, options.main, options.compare, &viewer)) return 1;
+  AddressPictures pictures;
+  if (!TakeAddressPictures(viewer, &pictures)) {
+    fprintf(stderr, "search_bench: F6 did not move the view\n");
+    bench::QuitViewer(&viewer);
+    return 1;
+  }
   std::vector<double> windowFloor, window;
   for (int round = 0; round < options.rounds; ++round) {
     windowFloor.push_back(FloorMs(options));
-    window.push_back(WindowSearchMs(viewer));
+    const double ms = WindowSearchMs(viewer, pictures);
+    if (ms < 0) {
+      fprintf(stderr, "search_bench: the found line did not come to the screen\n");
+      bench::QuitViewer(&viewer);
+      return 1;
+    }
+    window.push_back(ms);
   }
   const SIZE_T peakLarge = bench::PeakWorkingSet(viewer);
   bench::QuitViewer(&viewer);
