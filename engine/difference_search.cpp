@@ -65,33 +65,6 @@ size_t EndOfLastUnequalStep(const BYTE*, const BYTE*, size_t count) { return cou
 bool HasSse2() { return false; }
 #endif
 
-// Where the bytes before the first difference are known equal up to
-// `from`, the first index at or after it that differs, or `count`.
-size_t FirstByPieces(const BYTE* a, const BYTE* b, size_t from, size_t count) {
-  for (size_t i = from; i < count; i += kPieceBytes) {
-    const size_t piece = count - i < kPieceBytes ? count - i : (size_t)kPieceBytes;
-    if (memcmp(a + i, b + i, piece) == 0) continue;
-    while (a[i] == b[i]) ++i;
-    return i;
-  }
-  return count;
-}
-
-// The last index below `end` that differs, or `count` when none does.
-size_t LastByPieces(const BYTE* a, const BYTE* b, size_t end, size_t count) {
-  while (end > 0) {
-    const size_t piece = end < kPieceBytes ? end : (size_t)kPieceBytes;
-    if (memcmp(a + end - piece, b + end - piece, piece) == 0) {
-      end -= piece;
-      continue;
-    }
-    size_t i = end - 1;
-    while (a[i] == b[i]) --i;
-    return i;
-  }
-  return count;
-}
-
 // A file opened for the search, unbuffered: every read is a whole block
 // straight into the search's own buffer.
 FILE* OpenForSearch(const char* path) {
@@ -190,13 +163,39 @@ SearchOutcome BackwardBlock(FILE* main, FILE* compare, int64_t* found) {
 }  // namespace
 
 size_t FirstDifference(const BYTE* a, const BYTE* b, size_t count) {
-  const size_t from = HasSse2() ? FirstUnequalStep(a, b, count) : 0;
-  return FirstByPieces(a, b, from, count);
+  if (!HasSse2()) return FirstDifferenceByPieces(a, b, count);
+  const size_t from = FirstUnequalStep(a, b, count);
+  return from + FirstDifferenceByPieces(a + from, b + from, count - from);
 }
 
 size_t LastDifference(const BYTE* a, const BYTE* b, size_t count) {
   const size_t end = HasSse2() ? EndOfLastUnequalStep(a, b, count) : count;
-  return LastByPieces(a, b, end, count);
+  const size_t last = LastDifferenceByPieces(a, b, end);
+  return last < end ? last : count;
+}
+
+size_t FirstDifferenceByPieces(const BYTE* a, const BYTE* b, size_t count) {
+  for (size_t i = 0; i < count; i += kPieceBytes) {
+    const size_t piece = count - i < kPieceBytes ? count - i : (size_t)kPieceBytes;
+    if (memcmp(a + i, b + i, piece) == 0) continue;
+    while (a[i] == b[i]) ++i;
+    return i;
+  }
+  return count;
+}
+
+size_t LastDifferenceByPieces(const BYTE* a, const BYTE* b, size_t count) {
+  for (size_t end = count; end > 0;) {
+    const size_t piece = end < kPieceBytes ? end : (size_t)kPieceBytes;
+    if (memcmp(a + end - piece, b + end - piece, piece) == 0) {
+      end -= piece;
+      continue;
+    }
+    size_t i = end - 1;
+    while (a[i] == b[i]) --i;
+    return i;
+  }
+  return count;
 }
 
 BYTE ComparedPastItsEnd(int64_t offset) {

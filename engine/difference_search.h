@@ -57,3 +57,8 @@ BYTE ComparedPastItsEnd(int64_t offset);
 size_t FirstDifference(const BYTE* a, const BYTE* b, size_t count);
 // The last index below `count` where the blocks differ, or `count`.
 size_t LastDifference(const BYTE* a, const BYTE* b, size_t count);
+
+// The same with the runtime's memcmp alone, a piece at a time: what the
+// two above do on a processor without SSE2.
+size_t FirstDifferenceByPieces(const BYTE* a, const BYTE* b, size_t count);
+size_t LastDifferenceByPieces(const BYTE* a, const BYTE* b, size_t count);

@@ -281,19 +281,35 @@ TEST_F(DifferenceSearchTest, ReadErrorsEndTheSearchWithoutAMessage) {
   EXPECT_TRUE(host::messageBoxes.empty());
 }
 
+// Both forms of the comparison, with blocks longer than one SSE2 step and
+// one memcmp piece, differing at every place.
 TEST(DifferenceSearchLoop, FindsTheFirstAndTheLastDifferingByteAtEveryPlace) {
-  std::vector<BYTE> a(300), b(300);
+  struct Form {
+    const char* name;
+    size_t (*first)(const BYTE*, const BYTE*, size_t);
+    size_t (*last)(const BYTE*, const BYTE*, size_t);
+  };
+  const Form forms[] = {{"SSE2 where there is SSE2", FirstDifference, LastDifference},
+                        {"memcmp pieces", FirstDifferenceByPieces, LastDifferenceByPieces}};
+  std::vector<BYTE> a(9000), b(9000);
   for (size_t i = 0; i < a.size(); ++i) a[i] = b[i] = (BYTE)(i * 7);
-  EXPECT_EQ(FirstDifference(a.data(), b.data(), a.size()), a.size());
-  EXPECT_EQ(LastDifference(a.data(), b.data(), a.size()), a.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    for (size_t j = i; j < a.size(); j += 37) {
-      std::vector<BYTE> c = b;
-      c[i] ^= 0x80;
-      c[j] ^= 0x01;
-      EXPECT_EQ(FirstDifference(a.data(), c.data(), a.size()), i);
-      EXPECT_EQ(LastDifference(a.data(), c.data(), a.size()), j);
-      EXPECT_EQ(FirstDifference(a.data(), c.data(), i), i) << "only the first " << i;
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    EXPECT_EQ(form.first(a.data(), b.data(), a.size()), a.size());
+    EXPECT_EQ(form.last(a.data(), b.data(), a.size()), a.size());
+    EXPECT_EQ(form.first(a.data(), b.data(), 0), 0u);
+    EXPECT_EQ(form.last(a.data(), b.data(), 0), 0u);
+    for (size_t i = 0; i < a.size(); i += (i < 300 || i > 8700) ? 1 : 61) {
+      for (size_t j : {i, i + 1, i + 63, i + 64, i + 4095, i + 4096, a.size() - 1}) {
+        if (j >= a.size() || j < i) continue;
+        std::vector<BYTE> c = b;
+        c[i] ^= 0x80;
+        c[j] ^= 0x01;
+        ASSERT_EQ(form.first(a.data(), c.data(), a.size()), i) << i << ", " << j;
+        ASSERT_EQ(form.last(a.data(), c.data(), a.size()), j) << i << ", " << j;
+        ASSERT_EQ(form.first(a.data(), c.data(), i), i) << "only the first " << i;
+        ASSERT_EQ(form.last(a.data(), c.data(), i), i) << "only the first " << i;
+      }
     }
   }
 }
