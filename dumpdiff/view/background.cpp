@@ -4,6 +4,7 @@
 
 #include "scan/scan.h"
 #include "shifts/align.h"
+#include "shifts/hunk_merge.h"
 #include "view/source_from.h"
 
 namespace dumpdiff {
@@ -185,7 +186,10 @@ void Background::Loop() {
         align.threads = options_.threads;
         align.read_size = options_.read_size;
         AlignedSink sink(*this, from);
-        Outcome<AlignSummary> outcome = Align(first, second, align, sink);
+        // --merge: hunks at most GAP equal bytes apart as one, as the listing joins them.
+        Outcome<AlignSummary> outcome = options_.merge_gap != 0
+                                            ? AlignMerged(first, second, align, options_.merge_gap, sink)
+                                            : Align(first, second, align, sink);
         if (!outcome.ok()) failed = outcome.fault();
       } else {
         ScanOptions scan;

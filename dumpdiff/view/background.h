@@ -20,7 +20,7 @@ namespace dumpdiff {
 
 struct BackgroundOptions {
   bool aligned = false;
-  std::uint64_t merge_gap = 0;  // same-offset runs this close are one
+  std::uint64_t merge_gap = 0;  // runs, or hunks, this many equal bytes apart are one
   unsigned threads = 1;
   std::size_t read_size = 1 << 20;
   std::size_t window = 0;  // the aligner's look-ahead; 0: its default

@@ -75,7 +75,7 @@ Background& Session::Current() {
   if (!background) {
     BackgroundOptions options = options_.background;
     options.aligned = aligned_;
-    options.merge_gap = aligned_ ? 0 : options_.merge_gap;
+    options.merge_gap = options_.merge_gap;
     background = std::make_unique<Background>(files_, options);
     if (notify_) background->set_notify(notify_, notify_context_);
   }
@@ -491,7 +491,7 @@ std::string Session::StatusText() {
                                  : static_cast<unsigned>(std::min<std::uint64_t>(100, known.reached * 100 / files_.size[0]));
     text += "  compared " + std::to_string(percent) + "%";
   }
-  if (options_.merge_given && !aligned_) text += "  merge " + std::to_string(options_.merge_gap);
+  if (options_.merge_given) text += "  merge " + std::to_string(options_.merge_gap);
   return text;
 }
 

@@ -92,8 +92,8 @@ def planted_pair(rng, size, edits):
     return a, bytes(b)
 
 
-def listing(*args):
-    done = subprocess.run([DUMPDIFF, "--no-progress", *args], capture_output=True, text=True)
+def listing(*args, cwd=None):
+    done = subprocess.run([DUMPDIFF, "--no-progress", *args], capture_output=True, text=True, cwd=cwd)
     assert done.returncode in (0, 1), done.stderr
     return [line for line in done.stdout.splitlines() if line]
 
@@ -220,6 +220,22 @@ class View(ViewBase):
         self.walk(expected, "hunk")
         self.term.keys("q")
         self.assert_restored(0)
+
+    def test_walk_with_merge_matches_the_listing(self):
+        # Hunks at most 0x3000 equal bytes apart as one: 5 hunks become 3.
+        for mode in (["--shifts"], []):
+            with self.subTest(mode=mode):
+                self.term.close()
+                self.term = Tmux(self.dir, name="merge%d" % len(mode))
+                expected = listing(*mode, "--merge", "12288", "a", "b", cwd=self.dir)
+                if mode:
+                    self.assertEqual(len(expected), 3)
+                self.view(*mode, "--merge", "12288", "a", "b")
+                screen = self.wait_started()
+                self.assertIn("merge 12288", status(screen))
+                self.walk(expected, "hunk")
+                self.term.keys("q")
+                self.assert_restored(0)
 
     def test_walk_same_offsets_matches_the_listing(self):
         # A pair whose lengths agree, plus a tail: the runs and the tail line.
