@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@ struct termios saved_termios;
 bool have_termios = false;
 int wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t ending_signal = 0;
+volatile sig_atomic_t resized = 0;
 
 // Leaves the alternate screen, shows the cursor and stops mouse reports:
 // the escapes that xterm-like terminals take, written without ncurses.
@@ -39,6 +41,15 @@ void RestoreRaw() {
 void OnEndingSignal(int signal_number) {
   ending_signal = signal_number;
   const char byte = 's';
+  ssize_t ignored = write(wake_pipe[1], &byte, 1);
+  (void)ignored;
+}
+
+// A resize wakes the loop through the pipe, whatever it is doing when the
+// signal comes (ncurses' own handler would tell only a getch that follows).
+void OnResize(int) {
+  resized = 1;
+  const char byte = 'r';
   ssize_t ignored = write(wake_pipe[1], &byte, 1);
   (void)ignored;
 }
@@ -64,6 +75,8 @@ void InstallHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnEndingSignal;
   for (int s : kEndingSignals) sigaction(s, &action, nullptr);
+  action.sa_handler = OnResize;
+  sigaction(SIGWINCH, &action, nullptr);
   action.sa_handler = OnCrash;
   action.sa_flags = SA_RESETHAND;
   for (int s : kCrashSignals) sigaction(s, &action, nullptr);
@@ -72,6 +85,7 @@ void InstallHandlers() {
 void ResetHandlers() {
   for (int s : kEndingSignals) ::signal(s, SIG_DFL);
   for (int s : kCrashSignals) ::signal(s, SIG_DFL);
+  ::signal(SIGWINCH, SIG_DFL);
 }
 
 struct Styles {
@@ -218,6 +232,15 @@ int RunInTerminal(Session& session) {
     bool changed = false;
     char drained[64];
     while (read(wake_pipe[0], drained, sizeof drained) > 0) changed = true;
+    if (resized) {
+      resized = 0;
+      winsize size;
+      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+      }
+      getmaxyx(stdscr, height, width);
+      session.Resize(width, height);
+    }
     if (changed) session.Update();
     int ch;
     while (running && (ch = getch()) != ERR) {
@@ -229,7 +252,6 @@ int RunInTerminal(Session& session) {
       }
       running = session.Press(key, ch > 0 && ch < 256 ? static_cast<char>(ch) : '\0');
     }
-    // A resize that came as a signal during poll shows as KEY_RESIZE above.
     Draw(session, styles);
   }
   session.set_notify(nullptr, nullptr);

@@ -63,8 +63,13 @@ class Tmux:
             if isinstance(what, re.Pattern) else (lambda s: what in s)
         while True:
             screen = self.screen(colour)
+            # A capture may catch a frame half written: the screen that holds
+            # must hold again, unchanged, in the capture after it.
             if test(screen):
-                return screen
+                time.sleep(0.02)
+                if self.screen(colour) == screen:
+                    return screen
+                continue
             if time.monotonic() > deadline:
                 raise AssertionError("waited %gs for %s %s; the screen:\n%s" % (WAIT, what, why, screen))
             time.sleep(0.02)
@@ -176,9 +181,8 @@ class View(ViewBase):
         self.assertTrue(lines[1].startswith("00000000  %02x %02x" % (self.a[0], self.a[1])), lines[1])
         # The 8 bytes inserted at 0x100: gap cells in FILE1's pane, the bytes in FILE2's.
         self.term.keys("n")
-        screen = self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] == 1)
-        self.assertEqual(shown_difference(screen)[1], listing("--shifts", os.path.join(self.dir, "a"),
-                                                              os.path.join(self.dir, "b"))[0])
+        first_hunk = listing("--shifts", "a", "b", cwd=self.dir)[0]
+        screen = self.term.wait_for(lambda s: shown_difference(s) == (1, first_hunk))
         row = [l for l in screen.split("\n") if l.startswith("00000100")][0]
         self.assertIn("00000100  " + "-- " * 8, row)
         coloured = self.term.screen(colour=True)
@@ -199,17 +203,23 @@ class View(ViewBase):
 
     def walk(self, expected, kind):
         """Next difference from the start to the end, then back: every
-        difference the listing names, in order, with its line."""
+        difference the listing names, in order, with its line. Each step
+        waits for the screen that it expects (a capture may catch a screen
+        half drawn); a wrong one shows when the wait runs out."""
+        def landed(k, line):
+            def test(s):
+                top = top_offsets(s)
+                return (shown_difference(s) == (k, line) and "comparing" not in status(s) and top is not None
+                        and top[0] <= int(line.split("-")[0].split(" ")[0], 16))
+            return test
         for k, line in enumerate(expected, 1):
-            screen = self.press_and_wait_difference("n", k)
-            self.assertEqual(shown_difference(screen)[1], line, "difference %d" % k)
-            top = top_offsets(screen)
-            self.assertLessEqual(top[0], int(line.split("-")[0].split(" ")[0], 16))
+            self.term.keys("n")
+            self.term.wait_for(landed(k, line), why="(forward to %d: %s)" % (k, line))
         self.term.keys("n")
         self.term.wait_for("no more differences")
         for k in range(len(expected) - 1, 0, -1):
-            screen = self.press_and_wait_difference("N", k)
-            self.assertEqual(shown_difference(screen)[1], expected[k - 1])
+            self.term.keys("N")
+            screen = self.term.wait_for(landed(k, expected[k - 1]), why="(back to %d: %s)" % (k, expected[k - 1]))
         self.assertEqual(status(screen).split("/")[1].split(" ")[0], str(len(expected)))
 
     def test_walk_aligned_matches_the_listing(self):
@@ -273,8 +283,7 @@ class View(ViewBase):
         self.term.literal("109")
         self.term.keys("Enter")
         # FILE2's 0x109 is FILE1's 0x101 (after the 8 inserted bytes), on the row of column 0x100.
-        screen = self.term.wait_for(lambda s: (top_offsets(s) or (0, 0))[1] == 0x100)
-        self.assertEqual(top_offsets(screen), (0x100, 0x100))
+        screen = self.term.wait_for(lambda s: top_offsets(s) == (0x100, 0x100))
         self.term.keys("O")
         self.term.wait_for("Go to offset in b")
         self.term.literal("9003")
@@ -379,8 +388,7 @@ class ViewPastFourGiB(ViewBase):
         self.term.keys("Home")
         self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
         self.term.keys("n")
-        screen = self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] == 1)
-        self.assertEqual(shown_difference(screen)[1], "100000100 100000100-100000105 inserted")
+        self.term.wait_for(lambda s: shown_difference(s) == (1, "100000100 100000100-100000105 inserted"))
         with open(os.path.join(self.dir, "view.pid")) as f:
             pid = int(f.read())
         with open("/proc/%d/status" % pid) as f:
