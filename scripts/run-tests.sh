@@ -30,7 +30,9 @@ step "win32 build" bash -c "cmake --preset win32 >/dev/null && cmake --build --p
 step "win64 build" bash -c "cmake --preset win64 >/dev/null && cmake --build --preset win64 -j $jobs"
 file build/win32/dumpview.exe build/win64/dumpview.exe
 
+export VIEW_SCREENSHOT="$repo/build/host/view-screen.ansi"
 step "host tests" ctest --preset host -j "$jobs"
+unset VIEW_SCREENSHOT
 # dumpdiff's core tests once more, under ThreadSanitizer (a build of their
 # own: it does not mix with AddressSanitizer).
 step "dumpdiff core under TSan" bash -c "cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -49,6 +51,11 @@ step "fuzzing" tests/fuzz/run-fuzzers.sh
 if [ -f build/win32/screenshot.bmp ]; then
   convert build/win32/screenshot.bmp -strip -define png:exclude-chunks=date,time \
     docs/screenshot.png 2>/dev/null || true
+fi
+
+# The README's picture of dumpdiff --view, from the tmux test's capture.
+if [ -f build/host/view-screen.ansi ]; then
+  python3 scripts/ansi-to-png.py build/host/view-screen.ansi docs/view-screenshot.png || true
 fi
 
 [ ${#failed[@]} -eq 0 ] || echo "failed steps: ${failed[*]}"

@@ -184,7 +184,7 @@ void Background::Loop() {
         AlignOptions align;
         if (options_.window != 0) align.window = options_.window;
         align.threads = options_.threads;
-        align.read_size = options_.read_size;
+        align.read_size = options_.read_size != 0 ? options_.read_size : DefaultChunkSize(options_.threads);
         AlignedSink sink(*this, from);
         // --merge: hunks at most GAP equal bytes apart as one, as the listing joins them.
         Outcome<AlignSummary> outcome = options_.merge_gap != 0
@@ -194,7 +194,7 @@ void Background::Loop() {
       } else {
         ScanOptions scan;
         scan.threads = options_.threads;
-        scan.chunk_size = DefaultChunkSize(options_.threads);
+        scan.chunk_size = options_.read_size != 0 ? options_.read_size : DefaultChunkSize(options_.threads);
         scan.merge_gap = options_.merge_gap;
         RunSink sink(*this, from);
         Outcome<ScanSummary> outcome = Scan(first, second, scan, sink);

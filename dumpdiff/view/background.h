@@ -22,7 +22,7 @@ struct BackgroundOptions {
   bool aligned = false;
   std::uint64_t merge_gap = 0;  // runs, or hunks, this many equal bytes apart are one
   unsigned threads = 1;
-  std::size_t read_size = 1 << 20;
+  std::size_t read_size = 0;  // 0: the listing's own, from the thread count
   std::size_t window = 0;  // the aligner's look-ahead; 0: its default
   // How far past the screen the comparison runs before it waits.
   std::uint64_t ahead_columns = std::uint64_t{8} << 20;

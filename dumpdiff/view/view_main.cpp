@@ -20,10 +20,9 @@ namespace {
 
 constexpr int kTrouble = 2;
 
-// The view's own tuning: how many threads the comparison may use, and its
-// reads; the threads' buffers stay within the view's memory bound.
+// The most threads the view's comparison uses, whose buffers stay within
+// the view's memory bound; its reads are the listing's for that count.
 constexpr unsigned kMostThreads = 8;
-constexpr std::size_t kReadSize = 1 << 20;
 
 void Say(const std::string& message) { std::cerr << "dumpdiff: " << message << "\n"; }
 
@@ -74,7 +73,6 @@ int RunView(const ViewRequest& request) {
   options.codeset = nl_langinfo(CODESET);
   const unsigned threads = request.threads != 0 ? request.threads : UsableProcessors();
   options.background.threads = threads < kMostThreads ? threads : kMostThreads;
-  options.background.read_size = kReadSize;
   options.background.window = request.window;
 
   int ended_by = 0;

@@ -187,6 +187,10 @@ class View(ViewBase):
         self.assertIn("00000100  " + "-- " * 8, row)
         coloured = self.term.screen(colour=True)
         self.assertRegex(coloured, r"\x1b\[[0-9;]*32m", "differing bytes in green")
+        # The README's picture of the view: this screen, when asked for.
+        if os.environ.get("VIEW_SCREENSHOT"):
+            with open(os.environ["VIEW_SCREENSHOT"], "w", encoding="utf-8") as f:
+                f.write(coloured)
         self.term.keys("q")
         self.assert_restored(0)
 
