@@ -10,17 +10,16 @@
 //   view_bench end FILE1 FILE2         End, aligned: seconds, peak memory
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "source/byte_source.h"
 #include "source/processors.h"
+#include "session_waiter.h"
 #include "view/session.h"
 
 namespace dumpdiff {
@@ -29,35 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-class Waiter {
- public:
-  static void Notify(void* self) {
-    Waiter* w = static_cast<Waiter*>(self);
-    std::lock_guard<std::mutex> lock(w->mutex_);
-    ++w->count_;
-    w->wake_.notify_all();
-  }
-  template <typename Done>
-  void Until(Session& session, Done done) {
-    for (;;) {
-      int seen;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        seen = count_;
-      }
-      session.Update();
-      if (done()) return;
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return count_ != seen; });
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  int count_ = 0;
-};
 
 std::uint64_t PeakKiB() {
   std::ifstream status("/proc/self/status");
@@ -108,8 +78,7 @@ constexpr int kHeight = 50;
 int Keys(Opened& opened) {
   for (bool aligned : {false, true}) {
     Session session(opened.files, Options(aligned));
-    Waiter waiter;
-    session.set_notify(Waiter::Notify, &waiter);
+    dumpdiff_test::SessionWaiter waiter(session);
     session.Resize(kWidth, kHeight);
     for (Key key : {Key::down, Key::page_down}) {
       session.Press(Key::home);
@@ -137,7 +106,6 @@ int Keys(Opened& opened) {
                   Percentile(steps, 0.5), Percentile(steps, 0.99), Percentile(floors, 0.5),
                   Percentile(steps, 0.5) / Percentile(floors, 0.5));
     }
-    session.set_notify(nullptr, nullptr);
   }
   return 0;
 }
@@ -160,19 +128,17 @@ int First(const char* a, const char* b) {
 
 int Jump(Opened& opened, Key key) {
   Session session(opened.files, Options(true));
-  Waiter waiter;
-  session.set_notify(Waiter::Notify, &waiter);
+  dumpdiff_test::SessionWaiter waiter(session);
   session.Resize(kWidth, kHeight);
   const auto start = Clock::now();
   session.Press(key);
-  waiter.Until(session, [&] { return !session.waiting(); });
+  waiter.Until([&] { return !session.waiting(); }, 3600);
   const double seconds = Seconds(start);
   Screen screen(kWidth, kHeight);
   session.Render(screen);
   std::printf("%s, aligned: %.3f s; peak memory %.1f MiB\n", key == Key::end ? "End" : "next difference", seconds,
               static_cast<double>(PeakKiB()) / 1024.0);
   std::printf("  %s\n", screen.Line(kHeight - 2).c_str());
-  session.set_notify(nullptr, nullptr);
   return 0;
 }
 

@@ -133,6 +133,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const bool has_value = equals != std::string::npos && argument.compare(0, 2, "--") == 0;
+    // An option's required value: after '=', or the next argument.
+    auto take_value = [&](std::string& value) {
+      if (has_value) {
+        value = argument.substr(equals + 1);
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      } else {
+        parsed.error = "option '" + name + "' requires an argument";
+        return false;
+      }
+      return true;
+    };
 
     const NumberOption* number = nullptr;
     for (const NumberOption& option : kNumberOptions) {
@@ -140,14 +152,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (number != nullptr) {
       std::string value;
-      if (has_value) {
-        value = argument.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      } else {
-        parsed.error = "option '" + name + "' requires an argument";
-        return parsed;
-      }
+      if (!take_value(value)) return parsed;
       std::uint64_t count = 0;
       const bool size = name == "--window";
       if (size ? !ParseSize(value, number->least, number->most, count)
@@ -174,14 +179,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (name == "--charset") {
       std::string value;
-      if (has_value) {
-        value = argument.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      } else {
-        parsed.error = "option '--charset' requires an argument";
-        return parsed;
-      }
+      if (!take_value(value)) return parsed;
       if (value != "ascii" && value != "cp932") {
         parsed.error = "invalid --charset value '" + value + "' (ascii or cp932)";
         return parsed;

@@ -469,7 +469,7 @@ std::string Session::StatusText() {
     }
     text += std::string("  ") + (aligned_ ? "hunk " : "run ") + std::to_string(d.number + 1) + "/" +
             std::to_string(known.found) + (known.complete ? "" : "+") + " " +
-            Range(d.hunk.first_offset, aligned_ ? d.hunk.first_length : d.hunk.first_length, digits);
+            Range(d.hunk.first_offset, d.hunk.first_length, digits);
     if (aligned_) {
       text += " " + Range(d.hunk.second_offset, d.hunk.second_length, digits) + " " + kind;
     } else if (d.only_in != 0) {

@@ -3,14 +3,12 @@
 // alignment that each fixture plants, written out column by column.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "memory_source.h"
+#include "session_waiter.h"
 #include "view/grid.h"
 #include "view/screen.h"
 #include "view/session.h"
@@ -109,36 +107,6 @@ std::vector<ExpectedRow> ExpectedPane(const std::string& mine, const std::string
 // The columns of the same-offset mode: both files as they are.
 std::string Unaligned(const std::string& bytes) { return bytes; }
 
-class Notified {
- public:
-  static void Notify(void* self) {
-    Notified* n = static_cast<Notified*>(self);
-    std::lock_guard<std::mutex> lock(n->mutex_);
-    ++n->count_;
-    n->wake_.notify_all();
-  }
-  // Waits until the session's comparison is done, feeding it what comes.
-  void WaitDone(Session& session) {
-    for (;;) {
-      int seen;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        seen = count_;
-      }
-      session.Update();
-      if (session.compared_all() && !session.waiting()) return;
-      std::unique_lock<std::mutex> lock(mutex_);
-      ASSERT_TRUE(wake_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ != seen; }))
-          << "the comparison never finished";
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  int count_ = 0;
-};
-
 struct Shown {
   std::vector<std::string> lines[2];
   std::vector<std::string> styles[2];
@@ -157,14 +125,13 @@ Shown Render(const Fixture& f, bool aligned, int width, int height) {
   options.names[0] = "a";
   options.names[1] = "b";
   options.aligned = aligned;
-  Notified notified;
   Session session(files, options);
-  session.set_notify(Notified::Notify, &notified);
+  dumpdiff_test::SessionWaiter waiter(session);
   session.Resize(width, height);
-  notified.WaitDone(session);
+  EXPECT_TRUE(waiter.Until([&] { return session.compared_all() && !session.waiting(); }))
+      << "the comparison never finished";
   Screen screen(width, height);
   session.Render(screen);
-  session.set_notify(nullptr, nullptr);
   const Layout layout = ChooseLayout(width, height, 8);
   Shown shown;
   for (int s = 0; s < 2; ++s) {

@@ -4,14 +4,12 @@
 // the kept differences were dropped and the checkpoints thinned.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "memory_source.h"
+#include "session_waiter.h"
 #include "scan/scan.h"
 #include "shifts/align.h"
 #include "view/session.h"
@@ -62,37 +60,6 @@ std::string Edited(const std::string& a, int count, bool same_length, std::mt199
   return b + a.substr(at);
 }
 
-class Waiter {
- public:
-  static void Notify(void* self) {
-    Waiter* w = static_cast<Waiter*>(self);
-    std::lock_guard<std::mutex> lock(w->mutex_);
-    ++w->count_;
-    w->wake_.notify_all();
-  }
-  void Until(Session& session, const std::function<bool()>& done) {
-    for (;;) {
-      // What was seen is read first, so that a wake that comes while the
-      // session looks is not lost.
-      int seen;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        seen = count_;
-      }
-      session.Update();
-      if (done()) return;
-      std::unique_lock<std::mutex> lock(mutex_);
-      ASSERT_TRUE(wake_.wait_for(lock, std::chrono::seconds(60), [&] { return count_ != seen; }))
-          << "the comparison stalled";
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  int count_ = 0;
-};
-
 Listed Of(const Difference& d) {
   return {d.hunk.first_offset, d.hunk.first_length, d.hunk.second_offset, d.hunk.second_length};
 }
@@ -132,23 +99,21 @@ void Walk(bool aligned) {
   options.background.ahead_columns = 4096;
   options.background.window = kSmallestWindow;
   Session session(files, options);
-  Waiter waiter;
-  session.set_notify(Waiter::Notify, &waiter);
+  dumpdiff_test::SessionWaiter waiter(session);
   session.Resize(80, 24);
   for (std::size_t k = 0; k < expected.size(); ++k) {
     session.Press(Key::next);
-    waiter.Until(session, [&] { return !session.waiting(); });
+    ASSERT_TRUE(waiter.Until([&] { return !session.waiting(); })) << "the comparison stalled";
     ASSERT_TRUE(session.current()) << "next from difference " << k;
     ASSERT_EQ(Of(*session.current()), expected[k]) << "forward, difference " << k;
     ASSERT_EQ(session.current()->number, k);
   }
   for (std::size_t k = expected.size() - 1; k-- > 0;) {
     session.Press(Key::previous);
-    waiter.Until(session, [&] { return !session.waiting(); });
+    ASSERT_TRUE(waiter.Until([&] { return !session.waiting(); })) << "the comparison stalled";
     ASSERT_TRUE(session.current()) << "previous to difference " << k;
     ASSERT_EQ(Of(*session.current()), expected[k]) << "backward, difference " << k;
   }
-  session.set_notify(nullptr, nullptr);
 }
 
 TEST(ViewWalk, AlignedMatchesTheAlignerWithTinyBounds) { Walk(true); }
