@@ -304,6 +304,27 @@ class View(ViewBase):
         self.term.keys("q")
         self.assert_restored(0)
 
+    def test_shift_jis_characters_and_the_help(self):
+        text = "ファイルの比較".encode("cp932")
+        self.write("a", b"AB" + text + b"CDEFGHIJKLMNOPQ\x82" + b"\xa0XYZ")
+        self.write("b", b"AB" + text + b"CDEFGHIJKLMNOPQ\x82" + b"\xa1XYZ")
+        self.view("--charset", "cp932", "a", "b")
+        screen = self.wait_started()
+        # Each double-byte character in two columns; the one whose lead byte
+        # ends the first row takes the next line's first byte.
+        lines = screen.split("\n")
+        self.assertTrue(lines[1].split("| ")[0].rstrip().endswith("  AB\u30d5\u30a1\u30a4\u30eb\u306e\u6bd4\u8f03"),
+                        lines[1])
+        self.assertTrue(lines[2].split("| ")[0].rstrip().endswith("  CDEFGHIJKLMNOPQ\u3042"), lines[2])
+        self.assertTrue(lines[2].rstrip().endswith("  CDEFGHIJKLMNOPQ\u3043"), lines[2])
+        self.assertTrue(lines[3].split("| ")[0].rstrip().endswith("   XYZ"), lines[3])
+        self.term.keys("?")
+        self.term.wait_for("dumpdiff --view: keys")
+        self.term.keys("x")
+        self.term.wait_for(lambda s: "compared" in status(s))
+        self.term.keys("q")
+        self.assert_restored(0)
+
     def test_resize_wide_narrow_wide(self):
         self.view("--shifts", "a", "b")
         self.wait_started()
