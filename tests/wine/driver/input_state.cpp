@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "driver/program_messages.h"
 #include "driver/viewer_process.h"
 
 namespace driver {
@@ -60,9 +61,10 @@ std::string ThreadState(DWORD thread) {
          Describe(info.hwndMenuOwner) + ", flags " + ModeFlags(info.flags);
 }
 
-// Runs a shell command line of the host and returns what it wrote. Wine
-// starts a Unix program for the Windows path of it, but neither hands it
-// the pipes of STARTF_USESTDHANDLES nor a process handle to wait on: the
+}  // namespace
+
+// Wine starts a Unix program for the Windows path of it, but neither hands
+// it the pipes of STARTF_USESTDHANDLES nor a process handle to wait on: the
 // command writes into a file of /tmp instead and renames it when done.
 bool RunHostShell(const std::string& command, std::string* output, std::string* error) {
   static int serial = 0;
@@ -102,6 +104,8 @@ bool RunHostShell(const std::string& command, std::string* output, std::string* 
   return true;
 }
 
+namespace {
+
 struct XWindowSearch {
   unsigned long xWindow;
   HWND found;
@@ -134,6 +138,7 @@ void WatchProcess(DWORD processId) { watchedProcess = processId; }
 void NoteInputSent(const std::string& what) {
   lastInput = what;
   lastInputTick = GetTickCount();
+  NoteInputInRecording(what);
 }
 
 unsigned long XInputFocus(std::string* error) {
@@ -196,6 +201,9 @@ std::string DescribeInputState() {
   text << "  last input sent: " << lastInput;
   if (lastInputTick != 0) text << ", " << GetTickCount() - lastInputTick << " ms ago";
   text << "\n";
+  POINT cursor = {};
+  if (GetCursorPos(&cursor)) text << "  cursor at (" << cursor.x << ", " << cursor.y << ")\n";
+  text << DescribeRecording();
   return text.str();
 }
 
