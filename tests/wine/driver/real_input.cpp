@@ -131,9 +131,10 @@ bool CursorAt(POINT point) {
 // never delivered. Through X, the program's own thread reads every motion
 // and button event in X's order and the driver warps nothing.
 bool ThroughX(const std::string& arguments, const std::string& what) {
+  NoteInputSent(what + " through X");
   std::string output, error;
   const bool done = RunHostShell("xdotool " + arguments, &output, &error) && output.empty();
-  NoteInputSent(what + " through X" + (done ? "" : " failed: " + error + output));
+  if (!done) NoteInputSent(what + " through X failed: " + error + output);
   return done;
 }
 
