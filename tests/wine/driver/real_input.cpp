@@ -158,9 +158,15 @@ bool TookMoveTo(POINT point) {
 
 }  // namespace
 
+// With the cursor parked through X instead (xdotool), the 32-bit suite's
+// Cases/FaultsUnreadableFile.IsReportedAtEveryLoadAndTheWindowGoesOn/
+// MainHeldOpen, run next, failed every time: the file the driver had held
+// open and closed stayed unreadable for the program. Parked with
+// SendInput, its own echo is at the corner, where the cursor is going.
 void ParkCursor() {
   const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
-  MovePointerTo(corner, "cursor parked at");
+  SetCursorPos(corner.x, corner.y);
+  Send({MoveTo(corner)}, "cursor parked at " + PointName(corner));
 }
 
 void ClickAt(POINT screenPoint, bool rightButton) {

@@ -58,9 +58,9 @@ void ClickAt(POINT screenPoint, bool rightButton = false);
 // it). False when a wait ran out.
 bool DragFromTo(HWND window, POINT from, POINT to);
 
-// Moves the pointer (through X) to the screen's bottom-right corner, away
-// from every window, so that no part of one is drawn as hovered over, and
-// waits until the cursor is there.
+// Moves the cursor (as a mouse movement) to the screen's bottom-right
+// corner, away from every window, so that no part of one is drawn as
+// hovered over.
 void ParkCursor();
 
 // The centre of a window on the screen.
