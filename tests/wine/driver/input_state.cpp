@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "driver/program_messages.h"
 #include "driver/viewer_process.h"
 
 namespace driver {
@@ -60,18 +61,55 @@ std::string ThreadState(DWORD thread) {
          Describe(info.hwndMenuOwner) + ", flags " + ModeFlags(info.flags);
 }
 
-// Runs a shell command line of the host and returns what it wrote. Wine
-// starts a Unix program for the Windows path of it, but neither hands it
-// the pipes of STARTF_USESTDHANDLES nor a process handle to wait on: the
-// command writes into a file of /tmp instead and renames it when done.
+// The prefix's own temporary folder, as a Windows and as a Unix path (from
+// Wine's kernel32), or false. Process identifiers count in each prefix on
+// its own, so /tmp names made of them collide between suites run side by
+// side; this folder belongs to one prefix.
+bool AnswerFolder(std::string* windowsFolder, std::string* unixFolder) {
+  static std::string windows, unix;
+  if (windows.empty()) {
+    wchar_t temp[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return false;
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr) return false;
+    char* name = unixFileName(temp);
+    if (name == nullptr) return false;
+    unix = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    char ansi[MAX_PATH] = {};
+    WideCharToMultiByte(CP_ACP, 0, temp, -1, ansi, MAX_PATH, NULL, NULL);
+    windows = ansi;
+    if (!unix.empty() && unix.back() == '/') unix.pop_back();
+  }
+  *windowsFolder = windows;
+  *unixFolder = unix;
+  return true;
+}
+
+}  // namespace
+
+// Wine starts a Unix program for the Windows path of it, but neither hands
+// it the pipes of STARTF_USESTDHANDLES nor a process handle to wait on: the
+// command writes into a file of the prefix's temporary folder instead and
+// renames it when done.
 bool RunHostShell(const std::string& command, std::string* output, std::string* error) {
+  std::string windowsFolder, unixFolder;
+  if (!AnswerFolder(&windowsFolder, &unixFolder)) {
+    *error = "the temporary folder has no Unix path";
+    return false;
+  }
   static int serial = 0;
   const std::string name = "wine-driver-" + std::to_string(GetCurrentProcessId()) + "-" +
                            std::to_string(++serial);
-  const std::string unixPath = "/tmp/" + name;
-  const std::string windowsPath = "Z:\\tmp\\" + name;
-  std::string commandLine = "\"Z:\\bin\\sh\" -c \"(" + command + ") >" + unixPath +
-                            ".part 2>&1; mv " + unixPath + ".part " + unixPath + "\"";
+  const std::string unixPath = unixFolder + "/" + name;
+  const std::string windowsPath = windowsFolder + name;
+  auto quoted = [](const std::string& path) { return "'" + path + "'"; };
+  std::string commandLine = "\"Z:\\bin\\sh\" -c \"(" + command + ") >" +
+                            quoted(unixPath + ".part") + " 2>&1; mv " +
+                            quoted(unixPath + ".part") + " " + quoted(unixPath) + "\"";
   std::vector<char> writable(commandLine.begin(), commandLine.end());
   writable.push_back('\0');
   STARTUPINFOA startup = {};
@@ -101,6 +139,8 @@ bool RunHostShell(const std::string& command, std::string* output, std::string* 
   DeleteFileA(windowsPath.c_str());
   return true;
 }
+
+namespace {
 
 struct XWindowSearch {
   unsigned long xWindow;
@@ -134,6 +174,7 @@ void WatchProcess(DWORD processId) { watchedProcess = processId; }
 void NoteInputSent(const std::string& what) {
   lastInput = what;
   lastInputTick = GetTickCount();
+  NoteInputInRecording(what);
 }
 
 unsigned long XInputFocus(std::string* error) {
@@ -196,6 +237,9 @@ std::string DescribeInputState() {
   text << "  last input sent: " << lastInput;
   if (lastInputTick != 0) text << ", " << GetTickCount() - lastInputTick << " ms ago";
   text << "\n";
+  POINT cursor = {};
+  if (GetCursorPos(&cursor)) text << "  cursor at (" << cursor.x << ", " << cursor.y << ")\n";
+  text << DescribeRecording();
   return text.str();
 }
 

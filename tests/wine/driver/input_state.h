@@ -32,6 +32,10 @@ unsigned long XInputFocus(std::string* error = nullptr);
 // The Wine window whose X window is `xWindow`, or NULL.
 HWND WindowOfXWindow(unsigned long xWindow);
 
+// Runs a command line of the host's shell and waits (5 s at most) until it
+// has ended; true with what it wrote to standard output and standard error.
+bool RunHostShell(const std::string& command, std::string* output, std::string* error);
+
 // Writes which wait ran out (the running test, the function, file and line
 // that waited) and the description to standard error.
 void ReportFailedWait(const char* function, const char* file, int line, DWORD timeoutMs);

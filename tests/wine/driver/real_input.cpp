@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/input_state.h"
-
+#include "driver/program_messages.h"
 #include "driver/viewer_process.h"
 
 namespace driver {
@@ -96,20 +96,11 @@ void TypeKeys(const std::string& text) {
 }
 
 
-void ParkCursor() {
-  const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
-  SetCursorPos(corner.x, corner.y);
-  Send({MoveTo(corner)}, "cursor parked at " + PointName(corner));
-}
-
 namespace {
 
 // A button pressed or released at a point: the event carries the point
 // itself, so that it lands there whatever mouse movement the system has
-// seen in between. (Under Wine, the pointer motion that X reports to the
-// program's own windows for the moves of the cursor comes back as input of
-// its own, late when the machine is busy: a button event without a
-// position would take the cursor wherever that left it.)
+// seen in between.
 INPUT ButtonAt(POINT screenPoint, DWORD buttonFlag) {
   INPUT input = MoveTo(screenPoint);
   input.mi.dwFlags |= buttonFlag;
@@ -128,46 +119,84 @@ bool CursorAt(POINT point) {
   return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
 }
 
+// The pointer moved, and the left button pressed and released, through X
+// itself (xdotool, the XTEST extension), as by a mouse. Under Wine, a mouse
+// movement from SendInput moves X's pointer too (winex11 warps it from
+// the sending process), and X answers every warp with crossing events
+// that the X11 driver of each process whose window is under the pointer
+// (the program's, explorer's virtual desktop) turns back into a mouse
+// movement to the position of that time, late when the machine is busy:
+// the system's cursor then jumps back to an earlier point, and a move sent
+// while a thread has the previous one in hand is merged into that one and
+// never delivered. Through X, the program's own thread reads every motion
+// and button event in X's order and the driver warps nothing.
+bool ThroughX(const std::string& arguments, const std::string& what) {
+  NoteInputSent(what + " through X");
+  std::string output, error;
+  const bool done = RunHostShell("xdotool " + arguments, &output, &error) && output.empty();
+  if (!done) NoteInputSent(what + " through X failed: " + error + output);
+  return done;
+}
+
+// Moves X's pointer to the screen point and waits until the system's
+// cursor is there.
+bool MovePointerTo(POINT screenPoint, const std::string& what) {
+  return ThroughX("mousemove " + std::to_string(screenPoint.x) + " " +
+                      std::to_string(screenPoint.y),
+                  what + " " + PointName(screenPoint)) &&
+         WaitUntil([&] { return CursorAt(screenPoint); });
+}
+
+// The last mouse message that the thread of the recording took was a
+// movement to `point`.
+bool TookMoveTo(POINT point) {
+  UINT message = 0;
+  POINT at = {};
+  return LastMouseMessageTaken(&message, &at) && message == WM_MOUSEMOVE && at.x == point.x &&
+         at.y == point.y;
+}
+
 }  // namespace
 
+// With the cursor parked through X instead (xdotool), the 32-bit suite's
+// Cases/FaultsUnreadableFile.IsReportedAtEveryLoadAndTheWindowGoesOn/
+// MainHeldOpen, run next, failed every time: the file the driver had held
+// open and closed stayed unreadable for the program. Parked with
+// SendInput, its own echo is at the corner, where the cursor is going.
+void ParkCursor() {
+  const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+  SetCursorPos(corner.x, corner.y);
+  Send({MoveTo(corner)}, "cursor parked at " + PointName(corner));
+}
+
 void ClickAt(POINT screenPoint, bool rightButton) {
-  SetCursorPos(screenPoint.x, screenPoint.y);
-  Send({MoveTo(screenPoint),
-        ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
+  // The cursor is already at the point when the buttons' events come, so
+  // that SendInput has nothing to move (nor X's pointer to warp).
+  MovePointerTo(screenPoint, "cursor moved to");
+  Send({ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
         ButtonAt(screenPoint, rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)},
        std::string(rightButton ? "right" : "left") + " click at " + PointName(screenPoint));
 }
 
 bool DragFromTo(HWND window, POINT from, POINT to) {
-  SetCursorPos(from.x, from.y);
-  Send({MoveTo(from), ButtonAt(from, MOUSEEVENTF_LEFTDOWN)}, "drag pressed at " + PointName(from));
+  if (!StartRecordingMessages(window)) {
+    std::fprintf(stderr, "the program's messages cannot be recorded (no hooks)\n");
+    return false;
+  }
+  if (!MovePointerTo(from, "drag starts at")) return false;
+  if (!ThroughX("mousedown 1", "drag pressed at " + PointName(from))) return false;
   // The press has been handled once the window's thread holds the capture
   // (the scroll bar's tracking, a drag of the window's own).
   if (!WaitUntil([&] { return CaptureInThreadOf(window) != NULL; })) return false;
   for (int step = 1; step <= 8; ++step) {
     const POINT point = {from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8};
-    Send({MoveTo(point)}, "drag moved to " + PointName(point));
-    if (!WaitUntil([&] { return CursorAt(point); })) return false;
+    if (!MovePointerTo(point, "drag moved to")) return false;
+    // The next step needs the loop that holds the capture to have taken
+    // this movement (the scroll bar lets the thumb go where the last one it
+    // took left it).
+    if (!WaitUntil([&] { return TookMoveTo(point); })) return false;
   }
-  // A late pointer position from X (see ButtonAt) is one of the drag's
-  // earlier points, and the scroll bar lets the thumb go where the last
-  // position it handled left it. A message sent to the window comes back
-  // only once its thread has looked at its queue, which takes in whatever
-  // X has reported to it by then; until the cursor is still at the end
-  // after such a round trip, it is moved there again.
-  bool settled = false;
-  for (int round = 0; round < 20 && !settled; ++round) {
-    DWORD_PTR ignored = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kWindowTimeoutMs, &ignored)) {
-      return false;
-    }
-    settled = CursorAt(to);
-    if (settled) break;
-    Send({MoveTo(to)}, "drag moved again to " + PointName(to));
-    if (!WaitUntil([&] { return CursorAt(to); })) return false;
-  }
-  if (!settled) return false;
-  Send({ButtonAt(to, MOUSEEVENTF_LEFTUP)}, "drag released at " + PointName(to));
+  if (!ThroughX("mouseup 1", "drag released at " + PointName(to))) return false;
   // The release has been handled once the capture is let go.
   return WaitUntil([&] { return CaptureInThreadOf(window) == NULL; });
 }

@@ -41,18 +41,21 @@ bool InMenuLoop(HWND window);
 // Types text made of letters, digits and blanks, key by key.
 void TypeKeys(const std::string& text);
 
-// Moves the cursor to the screen point and presses and releases the left
-// or the right mouse button there (each button event carries the point).
+// Moves the pointer to the screen point through X (xdotool) and, once
+// the cursor is there, presses and releases the left or the right mouse
+// button there with SendInput (each button event carries the point).
 void ClickAt(POINT screenPoint, bool rightButton = false);
 
-// Presses the left button at `from` over `window`, moves the mouse to `to`
-// in eight steps with the button held, and releases it there, each step
-// once the one before has been seen: the press once the window's thread
-// has taken the mouse capture, each move once the system's cursor is at
-// its point, and the release once a message round trip to the window has
-// shown the cursor still at `to` (a late pointer position from X puts it
-// back there first). Returns once the capture is let go after the release
-// (the program has handled it); false when a wait ran out.
+// Drags with the left button from `from` over `window` to `to` in eight
+// steps, all through X (xdotool: the pointer's motion, the press and the
+// release), so that the window's own thread reads them in X's order and
+// the driver warps no pointer. Each step waits for what the next one
+// needs: the press for the window's thread to take the mouse capture,
+// each move for the thread to have taken a WM_MOUSEMOVE at its point as
+// its last mouse message (a recording of its messages, program_messages.h,
+// which every wait that runs out from here to the end of the test prints),
+// and the release for the capture to be let go (the program has handled
+// it). False when a wait ran out.
 bool DragFromTo(HWND window, POINT from, POINT to);
 
 // Moves the cursor (as a mouse movement) to the screen's bottom-right

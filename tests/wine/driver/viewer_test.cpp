@@ -1,5 +1,7 @@
 #include "driver/viewer_test.h"
 
+#include "driver/program_messages.h"
+
 namespace driver {
 
 namespace {
@@ -12,6 +14,7 @@ void ViewerTest::SetUp() {
 }
 
 void ViewerTest::TearDown() {
+  EndRecordingMessages();
   EndViewer(&viewer_);
   RemoveWorkFolder(folder_);
 }
