@@ -53,17 +53,8 @@ echo "=== the real pairs in $real"
 mkdir -p "$(dirname "$real")"
 flock "$real.lock" bash "$repo/bench/dumpdiff/make_real_pairs.sh" "$real"
 
-stamp="make_shift_pairs 1 $size $hard"
-if [ -z "$real_only" ] && [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
-  echo "=== making $data"
-  rm -rf "$data"
-  python3 "$repo/bench/dumpdiff/make_shift_pairs.py" "$data" "$size" "$hard"
-  head -c $((64 << 20)) "$data/a.bin" > "$data/a64.bin"
-  { head -c 1000 "$data/a64.bin"; printf 'X'; tail -c +1001 "$data/a64.bin"; } > "$data/ins64.bin"
-  head -c $((1 << 20)) "$data/a.bin" > "$data/a1m.bin"
-  { head -c 1000 "$data/a1m.bin"; printf 'X'; tail -c +1001 "$data/a1m.bin"; } > "$data/ins1m.bin"
-  echo "$stamp" > "$data/stamp"
-fi
+. "$repo/scripts/bench-data.sh"
+[ -z "$real_only" ] && make_shift_set "$repo" "$data" "$size" "$hard"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
