@@ -37,16 +37,16 @@ constexpr std::uint64_t kUnitsPerThread = 4;
 // handed over leave kFrontPieces of it to that unit, so that it can always
 // go on: they are a few milliseconds of printing for the hand-over, while
 // its worker refills the pieces that come back.
-constexpr std::size_t kSliceBytes = 16384;
+constexpr std::size_t kSliceBytes = 8192;
 constexpr std::size_t kSliceRuns = kSliceBytes / 2;       // every other byte differing
 constexpr std::size_t kSliceRows = kSliceBytes / 16 + 2;  // and a line cut at either end
 constexpr std::size_t kPieceRuns = kSliceRuns;
 constexpr std::size_t kPieceRows = 2 * kSliceRows;
 constexpr std::size_t kResultBudget = 16 * 1024 * 1024;
-constexpr std::size_t kFrontPieces = 16;
-// A worker that waits for pieces is woken once this many more are there,
-// not for each one: it then fills them in one go.
-constexpr std::size_t kWakePieces = 8;
+constexpr std::size_t kFrontPieces = 32;
+// The worker in front, once it waits for pieces, is woken when this many
+// are back, not for each one: it then fills them in one go.
+constexpr std::size_t kWakePieces = 16;
 
 // Runs and rows of consecutive slices of one unit, in file order, in a room
 // made once.
@@ -186,6 +186,7 @@ class Scanner {
   std::condition_variable later_room_;  // the workers behind it
   std::vector<ResultPiece> spare_pieces_;
   std::size_t unmade_pieces_ = 0;
+  std::size_t later_waiting_ = 0;  // workers behind the front that wait for a piece
   std::uint64_t front_unit_ = 0;
 
   StreamState streams_[2];  // read by the unit whose turn it is
@@ -264,9 +265,9 @@ std::optional<ResultPiece> Scanner::TakePiece(std::uint64_t unit) {
       front_room_.wait(lock, [&] { return stop_.load() || available() >= kWakePieces; });
     } else {
       if (available() > kFrontPieces) break;
-      later_room_.wait(lock, [&] {
-        return stop_.load() || front_unit_ == unit || available() >= kFrontPieces + kWakePieces;
-      });
+      ++later_waiting_;
+      later_room_.wait(lock, [&] { return stop_.load() || front_unit_ == unit || available() > kFrontPieces; });
+      --later_waiting_;
     }
   }
   if (!spare_pieces_.empty()) {
@@ -287,14 +288,16 @@ void Scanner::GiveBack(ResultPiece& piece) {
   piece.runs.clear();
   piece.rows.clear();
   std::size_t available = 0;
+  bool later = false;
   {
     std::lock_guard<std::mutex> lock(pool_mutex_);
     spare_pieces_.push_back(std::move(piece));
     available = spare_pieces_.size() + unmade_pieces_;
+    later = available > kFrontPieces && later_waiting_ > 0;
   }
-  // Pieces come back one at a time: each count is passed on the way up.
+  // Pieces come back one at a time: the count passes kWakePieces on the way up.
   if (available == kWakePieces) front_room_.notify_one();
-  if (available == kFrontPieces + kWakePieces) later_room_.notify_all();
+  if (later) later_room_.notify_one();
 }
 
 // Adds the slice in hand to the open piece, after queueing the piece when
@@ -482,12 +485,14 @@ bool Scanner::FinishUnit(const UnitResult& result, bool limited_before) {
 }
 
 void Scanner::MoveFront(std::uint64_t unit) {
+  bool later = false;
   {
     std::lock_guard<std::mutex> lock(pool_mutex_);
     front_unit_ = unit;
+    later = later_waiting_ > 0;
   }
   // Its worker may wait among the others.
-  later_room_.notify_all();
+  if (later) later_room_.notify_all();
 }
 
 // The sources' lengths once the common part is done: each file must still be
