@@ -33,10 +33,11 @@ constexpr std::uint64_t kUnitsPerThread = 4;
 // and 3 bytes of rows. A chunk is compared a slice at a time (at file
 // offsets that are multiples of kSliceBytes), and the runs and rows of
 // whole slices go to the hand-over in pieces of a fixed room, taken from
-// a pool that holds about kResultBudget bytes. Units ahead of the one being
-// handed over leave kFrontPieces of it to that unit, so that it can always
-// go on: they are a few milliseconds of printing for the hand-over, while
-// its worker refills the pieces that come back.
+// a pool that holds about kResultBudget bytes. The unit being handed over
+// has kFrontPieces of them to itself, so that it can always go on: a few
+// milliseconds of printing for the hand-over, while its worker refills the
+// pieces that come back. The units behind it share the rest, so that the
+// next one is well ahead when its turn comes.
 constexpr std::size_t kSliceBytes = 8192;
 constexpr std::size_t kSliceRuns = kSliceBytes / 2;       // every other byte differing
 constexpr std::size_t kSliceRows = kSliceBytes / 16 + 2;  // and a line cut at either end
@@ -45,7 +46,7 @@ constexpr std::size_t kPieceRows = 2 * kSliceRows;
 constexpr std::size_t kResultBudget = 16 * 1024 * 1024;
 constexpr std::size_t kFrontPieces = 32;
 // The worker in front, once it waits for pieces, is woken when this many
-// are back, not for each one: it then fills them in one go.
+// of its own are back, not for each one: it then fills them in one go.
 constexpr std::size_t kWakePieces = 16;
 
 // Runs and rows of consecutive slices of one unit, in file order, in a room
@@ -80,6 +81,7 @@ struct alignas(64) Slot {
   std::uint64_t unit = 0;          // the unit that holds the slot or is next to
   bool ready = false;              // the result of `unit` is there, all its pieces queued
   std::vector<ResultPiece> pieces;  // queued for the hand-over, in file order
+  std::size_t pieces_held = 0;      // taken for `unit` and not yet back; under the pool's lock
   UnitResult result;
 };
 
@@ -149,6 +151,14 @@ class Scanner {
   void CompareUnit(std::uint64_t unit, WorkerSpace& space, Slot& slot);
   bool KeepSlice(std::uint64_t unit, WorkerSpace& space, Slot& slot);  // false once stopped
   std::optional<ResultPiece> TakePiece(std::uint64_t unit);             // none once stopped
+  std::size_t Available() const { return spare_pieces_.size() + unmade_pieces_; }
+  // What the front has left of its share, beside what it holds; under the
+  // pool's lock.
+  std::size_t FrontHeld() const { return slots_[front_unit_ % slot_count_].pieces_held; }
+  bool FrontMayTake() const { return Available() > 0 && FrontHeld() < kFrontPieces; }
+  bool BehindMayTake() const {
+    return Available() > kFrontPieces - std::min(FrontHeld(), kFrontPieces);
+  }
   void GiveBack(ResultPiece& piece);
   // The chunk at `offset` of one source, read for `unit`: how many bytes
   // came, which is fewer than a chunk only at the source's end.
@@ -186,6 +196,7 @@ class Scanner {
   std::condition_variable later_room_;  // the workers behind it
   std::vector<ResultPiece> spare_pieces_;
   std::size_t unmade_pieces_ = 0;
+  bool front_waiting_ = false;
   std::size_t later_waiting_ = 0;  // workers behind the front that wait for a piece
   std::uint64_t front_unit_ = 0;
 
@@ -257,19 +268,23 @@ void AppendRuns(const std::vector<dumpdiff::Run>& from, std::vector<dumpdiff::Ru
 
 std::optional<ResultPiece> Scanner::TakePiece(std::uint64_t unit) {
   std::unique_lock<std::mutex> lock(pool_mutex_);
-  const auto available = [&] { return spare_pieces_.size() + unmade_pieces_; };
   for (;;) {
     if (stop_.load()) return std::nullopt;
     if (front_unit_ == unit) {
-      if (available() > 0) break;
-      front_room_.wait(lock, [&] { return stop_.load() || available() >= kWakePieces; });
+      if (FrontMayTake()) break;
+      front_waiting_ = true;
+      front_room_.wait(lock, [&] {
+        return stop_.load() || (Available() > 0 && FrontHeld() + kWakePieces <= kFrontPieces);
+      });
+      front_waiting_ = false;
     } else {
-      if (available() > kFrontPieces) break;
+      if (BehindMayTake()) break;
       ++later_waiting_;
-      later_room_.wait(lock, [&] { return stop_.load() || front_unit_ == unit || available() > kFrontPieces; });
+      later_room_.wait(lock, [&] { return stop_.load() || front_unit_ == unit || BehindMayTake(); });
       --later_waiting_;
     }
   }
+  ++slots_[unit % slot_count_].pieces_held;
   if (!spare_pieces_.empty()) {
     ResultPiece piece = std::move(spare_pieces_.back());
     spare_pieces_.pop_back();
@@ -283,20 +298,19 @@ std::optional<ResultPiece> Scanner::TakePiece(std::uint64_t unit) {
   return piece;
 }
 
-// Called by the hand-over for each piece that it is done with.
+// Called by the hand-over for each piece of the front that it is done with.
 void Scanner::GiveBack(ResultPiece& piece) {
   piece.runs.clear();
   piece.rows.clear();
-  std::size_t available = 0;
-  bool later = false;
+  bool front = false, later = false;
   {
     std::lock_guard<std::mutex> lock(pool_mutex_);
     spare_pieces_.push_back(std::move(piece));
-    available = spare_pieces_.size() + unmade_pieces_;
-    later = available > kFrontPieces && later_waiting_ > 0;
+    --slots_[front_unit_ % slot_count_].pieces_held;
+    front = front_waiting_ && FrontHeld() + kWakePieces <= kFrontPieces;
+    later = later_waiting_ > 0 && BehindMayTake();
   }
-  // Pieces come back one at a time: the count passes kWakePieces on the way up.
-  if (available == kWakePieces) front_room_.notify_one();
+  if (front) front_room_.notify_one();
   if (later) later_room_.notify_one();
 }
 
