@@ -28,14 +28,44 @@ constexpr std::uint64_t kUnitBytes = 1024 * 1024;
 // Units are made smaller on short sources, so that every thread has a few.
 constexpr std::uint64_t kUnitsPerThread = 4;
 
-// What a worker found in one unit.
+// The results in flight are bounded in bytes, whatever the output: a unit
+// of dense differences finds up to 16 bytes of runs for each byte compared,
+// and 3 bytes of rows. A chunk is compared a slice at a time (at file
+// offsets that are multiples of kSliceBytes), and the runs and rows of
+// whole slices go to the hand-over in pieces of a fixed room, taken from
+// a pool that holds about kResultBudget bytes. The unit being handed over
+// has kFrontPieces of them to itself, so that it can always go on: a few
+// milliseconds of printing for the hand-over, while its worker refills the
+// pieces that come back. The units behind it share the rest, so that the
+// next one is well ahead when its turn comes.
+constexpr std::size_t kSliceBytes = 8192;
+constexpr std::size_t kSliceRuns = kSliceBytes / 2;       // every other byte differing
+constexpr std::size_t kSliceRows = kSliceBytes / 16 + 2;  // and a line cut at either end
+constexpr std::size_t kPieceRuns = kSliceRuns;
+constexpr std::size_t kPieceRows = 2 * kSliceRows;
+constexpr std::size_t kResultBudget = 16 * 1024 * 1024;
+constexpr std::size_t kFrontPieces = 32;
+// The worker in front, once it waits for pieces, is woken when this many
+// of its own are back, not for each one: it then fills them in one go.
+constexpr std::size_t kWakePieces = 16;
+
+// Runs and rows of consecutive slices of one unit, in file order, in a room
+// made once.
+struct ResultPiece {
+  std::vector<Run> runs;
+  std::vector<Row> rows;  // a line cut by a chunk edge comes in two parts
+
+  bool Fits(const std::vector<Run>& more_runs, const std::vector<Row>& more_rows) const {
+    return runs.size() + more_runs.size() <= kPieceRuns && rows.size() + more_rows.size() <= kPieceRows;
+  }
+};
+
+// What a worker found in one unit, beside its pieces.
 struct UnitResult {
   std::uint64_t offset = 0;
   std::uint64_t common = 0;  // bytes of the unit that both sources have
   bool last = false;         // the common length ends in this unit
   bool settles = false;      // only whether the sources differ was asked, and they do
-  std::vector<Run> runs;
-  std::vector<Row> rows;     // a line cut by a chunk edge comes in two parts
   std::optional<Fault> fault;
 };
 
@@ -49,7 +79,9 @@ struct alignas(64) Slot {
   std::condition_variable filled;  // the hand-over waits for the result
   std::condition_variable freed;   // a worker waits for the slot, or for its turn
   std::uint64_t unit = 0;          // the unit that holds the slot or is next to
-  bool ready = false;              // the result of `unit` is there
+  bool ready = false;              // the result of `unit` is there, all its pieces queued
+  std::vector<ResultPiece> pieces;  // queued for the hand-over, in file order
+  std::size_t pieces_held = 0;      // taken for `unit` and not yet back; under the pool's lock
   UnitResult result;
 };
 
@@ -78,12 +110,13 @@ class ChunkBuffer {
   PageBuffer buffer_;
 };
 
-// One thread's copies of a chunk of each source, and the runs and rows of
-// the chunk in hand before they join the unit's.
+// One thread's copies of a chunk of each source, the runs and rows of the
+// slice in hand, and the piece that they join.
 struct WorkerSpace {
   ChunkBuffer buffers[2];
   std::vector<Run> runs;
   std::vector<Row> rows;
+  std::optional<ResultPiece> piece;  // never empty while it is there
 };
 
 class Scanner {
@@ -98,11 +131,16 @@ class Scanner {
     // Enough units in flight to keep every thread busy while the one in
     // front is handed over, and at least 16 whatever the thread count, so
     // that a worker the system puts aside for a few milliseconds does not
-    // hold the others at once; a slot holds only a unit's runs and rows,
-    // so memory stays bounded.
+    // hold the others at once. What the slots hold of the results comes
+    // from the pool of pieces, whose size is what bounds memory.
     slot_count_ = std::uint64_t{options_.threads} * 2 + 14;
     slots_ = std::make_unique<Slot[]>(slot_count_);
     for (std::uint64_t s = 0; s < slot_count_; ++s) slots_[s].unit = s;
+    // The pool: kResultBudget in pieces, and always more than the front's
+    // share.
+    const std::size_t piece_bytes =
+        kPieceRuns * sizeof(dumpdiff::Run) + (options_.want_rows ? kPieceRows * sizeof(Row) : 0);
+    unmade_pieces_ = std::max(kResultBudget / piece_bytes, kFrontPieces + 1);
   }
 
   Outcome<ScanSummary> Run();
@@ -110,14 +148,28 @@ class Scanner {
  private:
   std::uint64_t ChunksPerUnit() const;
   void Work(WorkerSpace& space);
-  void CompareUnit(std::uint64_t unit, WorkerSpace& space, UnitResult& result);
+  void CompareUnit(std::uint64_t unit, WorkerSpace& space, Slot& slot);
+  bool KeepSlice(std::uint64_t unit, WorkerSpace& space, Slot& slot);  // false once stopped
+  std::optional<ResultPiece> TakePiece(std::uint64_t unit);             // none once stopped
+  std::size_t Available() const { return spare_pieces_.size() + unmade_pieces_; }
+  // What the front has left of its share, beside what it holds; under the
+  // pool's lock.
+  std::size_t FrontHeld() const { return slots_[front_unit_ % slot_count_].pieces_held; }
+  bool FrontMayTake() const { return Available() > 0 && FrontHeld() < kFrontPieces; }
+  bool BehindMayTake() const {
+    return Available() > kFrontPieces - std::min(FrontHeld(), kFrontPieces);
+  }
+  void GiveBack(ResultPiece& piece);
   // The chunk at `offset` of one source, read for `unit`: how many bytes
   // came, which is fewer than a chunk only at the source's end.
   Outcome<std::size_t> ReadChunk(int source, std::uint64_t unit, std::uint64_t offset,
                                  unsigned char* buffer);
   bool WaitForStreamTurn(std::uint64_t unit);
   void EndBefore(std::uint64_t unit);
-  bool HandOver(UnitResult& result);  // false once the scan should stop
+  void HandOverPiece(const ResultPiece& piece);
+  // After the unit's last piece: false once the scan should stop.
+  bool FinishUnit(const UnitResult& result, bool limited_before);
+  void MoveFront(std::uint64_t unit);
   void TakeRun(const dumpdiff::Run& run);
   void EmitPending();
   void TakeRow(const Row& row);
@@ -137,6 +189,16 @@ class Scanner {
   std::atomic<std::uint64_t> next_claim_{0};        // the next unit to claim
   std::atomic<std::uint64_t> end_unit_{kNoLimit};   // no unit at or past this is needed
   std::atomic<bool> stop_{false};
+  // The pool of pieces: those made and back from the hand-over, and how
+  // many more may be made; and the unit that is being handed over.
+  std::mutex pool_mutex_;
+  std::condition_variable front_room_;  // the worker in front waits for a piece
+  std::condition_variable later_room_;  // the workers behind it
+  std::vector<ResultPiece> spare_pieces_;
+  std::size_t unmade_pieces_ = 0;
+  bool front_waiting_ = false;
+  std::size_t later_waiting_ = 0;  // workers behind the front that wait for a piece
+  std::uint64_t front_unit_ = 0;
 
   StreamState streams_[2];  // read by the unit whose turn it is
 
@@ -204,15 +266,84 @@ void AppendRuns(const std::vector<dumpdiff::Run>& from, std::vector<dumpdiff::Ru
   to.insert(to.end(), next, from.end());
 }
 
-void Scanner::CompareUnit(std::uint64_t unit, WorkerSpace& space, UnitResult& result) {
+std::optional<ResultPiece> Scanner::TakePiece(std::uint64_t unit) {
+  std::unique_lock<std::mutex> lock(pool_mutex_);
+  for (;;) {
+    if (stop_.load()) return std::nullopt;
+    if (front_unit_ == unit) {
+      if (FrontMayTake()) break;
+      front_waiting_ = true;
+      front_room_.wait(lock, [&] {
+        return stop_.load() || (Available() > 0 && FrontHeld() + kWakePieces <= kFrontPieces);
+      });
+      front_waiting_ = false;
+    } else {
+      if (BehindMayTake()) break;
+      ++later_waiting_;
+      later_room_.wait(lock, [&] { return stop_.load() || front_unit_ == unit || BehindMayTake(); });
+      --later_waiting_;
+    }
+  }
+  ++slots_[unit % slot_count_].pieces_held;
+  if (!spare_pieces_.empty()) {
+    ResultPiece piece = std::move(spare_pieces_.back());
+    spare_pieces_.pop_back();
+    return piece;
+  }
+  --unmade_pieces_;
+  lock.unlock();
+  ResultPiece piece;
+  piece.runs.reserve(kPieceRuns);
+  if (options_.want_rows) piece.rows.reserve(kPieceRows);
+  return piece;
+}
+
+// Called by the hand-over for each piece of the front that it is done with.
+void Scanner::GiveBack(ResultPiece& piece) {
+  piece.runs.clear();
+  piece.rows.clear();
+  bool front = false, later = false;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex_);
+    spare_pieces_.push_back(std::move(piece));
+    --slots_[front_unit_ % slot_count_].pieces_held;
+    front = front_waiting_ && FrontHeld() + kWakePieces <= kFrontPieces;
+    later = later_waiting_ > 0 && BehindMayTake();
+  }
+  if (front) front_room_.notify_one();
+  if (later) later_room_.notify_one();
+}
+
+// Adds the slice in hand to the open piece, after queueing the piece when
+// the slice does not fit.
+bool Scanner::KeepSlice(std::uint64_t unit, WorkerSpace& space, Slot& slot) {
+  std::optional<ResultPiece>& piece = space.piece;
+  if (piece && !piece->Fits(space.runs, space.rows)) {
+    {
+      std::lock_guard<std::mutex> lock(slot.mutex);
+      slot.pieces.push_back(std::move(*piece));
+    }
+    slot.filled.notify_one();
+    piece.reset();
+  }
+  if (!piece) {
+    piece = TakePiece(unit);
+    if (!piece) return false;
+  }
+  AppendRuns(space.runs, piece->runs);
+  piece->rows.insert(piece->rows.end(), space.rows.begin(), space.rows.end());
+  return true;
+}
+
+void Scanner::CompareUnit(std::uint64_t unit, WorkerSpace& space, Slot& slot) {
+  UnitResult& result = slot.result;
   const std::uint64_t chunk = options_.chunk_size;
   result.offset = unit * chunks_per_unit_ * chunk;
   result.common = 0;
   result.last = false;
   result.settles = false;
-  result.runs.clear();
-  result.rows.clear();
   result.fault.reset();
+  bool differs = false;
   for (std::uint64_t c = 0; c < chunks_per_unit_ && !result.last; ++c) {
     const std::uint64_t offset = result.offset + c * chunk;
     std::size_t got[2] = {0, 0};
@@ -227,20 +358,25 @@ void Scanner::CompareUnit(std::uint64_t unit, WorkerSpace& space, UnitResult& re
     const std::size_t common = std::min(got[0], got[1]);
     result.common += common;
     result.last = common < chunk || offset + common >= limit_;
-    const unsigned char* a = space.buffers[0].data();
-    const unsigned char* b = space.buffers[1].data();
-    space.runs.clear();
-    FindRuns(a, b, common, offset, space.runs);
-    if (options_.want_rows) {
+    const std::uint64_t end = offset + common;
+    for (std::uint64_t from = offset; from < end;) {
+      const std::uint64_t to = std::min(end, (from / kSliceBytes + 1) * kSliceBytes);
+      const unsigned char* a = space.buffers[0].data() + (from - offset);
+      const unsigned char* b = space.buffers[1].data() + (from - offset);
+      const std::size_t length = static_cast<std::size_t>(to - from);
+      space.runs.clear();
+      FindRuns(a, b, length, from, space.runs);
       space.rows.clear();
-      MakeRows(a, b, common, offset, space.runs, space.rows);
-      result.rows.insert(result.rows.end(), space.rows.begin(), space.rows.end());
-    }
-    AppendRuns(space.runs, result.runs);
-    // The scan ends in this unit: the rest of it is not wanted.
-    if (options_.stop_at_first_difference && !result.runs.empty()) {
-      result.settles = true;
-      return;
+      if (options_.want_rows) MakeRows(a, b, length, from, space.runs, space.rows);
+      if (!space.runs.empty()) differs = true;
+      // Once the scan stops, nobody takes what the rest of the unit finds.
+      if ((!space.runs.empty() || !space.rows.empty()) && !KeepSlice(unit, space, slot)) return;
+      // The scan ends in this unit: the rest of it is not wanted.
+      if (options_.stop_at_first_difference && differs) {
+        result.settles = true;
+        return;
+      }
+      from = to;
     }
   }
 }
@@ -264,12 +400,14 @@ void Scanner::Work(WorkerSpace& space) {
       slot.freed.wait(lock, [&] { return stop_.load() || slot.unit == unit; });
       if (stop_.load()) return;
     }
-    CompareUnit(unit, space, slot.result);
+    CompareUnit(unit, space, slot);
     if (slot.result.last || slot.result.settles || slot.result.fault) EndBefore(unit + 1);
     {
       std::lock_guard<std::mutex> lock(slot.mutex);
+      if (space.piece) slot.pieces.push_back(std::move(*space.piece));
       slot.ready = true;
     }
+    space.piece.reset();
     slot.filled.notify_one();
   }
 }
@@ -323,35 +461,52 @@ void Scanner::TakeRun(const dumpdiff::Run& run) {
   pending_ = run;
 }
 
-bool Scanner::HandOver(UnitResult& result) {
+void Scanner::HandOverPiece(const ResultPiece& piece) {
   if (limit_reached_) {
-    // Only the rest of the line that the last unit cut is wanted here.
-    for (const Row& row : result.rows) {
+    // Only the rest of the line that the last run's unit cut is wanted here.
+    for (const Row& row : piece.rows) {
       if (held_row_ && row.offset == held_row_->offset) TakeRow(row);
     }
-    return held_row_ && held_row_->offset + 16 > result.offset + result.common;
+    return;
   }
+  if (!piece.runs.empty()) summary_.differ = true;
+  if (options_.stop_at_first_difference) return;
+  for (const dumpdiff::Run& run : piece.runs) {
+    TakeRun(run);
+    if (limit_reached_) break;
+  }
+  for (const Row& row : piece.rows) {
+    if (row.offset >= stop_offset_) break;
+    TakeRow(row);
+  }
+}
+
+bool Scanner::FinishUnit(const UnitResult& result, bool limited_before) {
+  // A line that this unit's end cuts is finished from the next unit.
+  const bool line_goes_on = held_row_ && held_row_->offset + 16 > result.offset + result.common;
+  if (limited_before) return line_goes_on;
   summary_.compared_bytes += result.common;
-  if (!result.runs.empty()) summary_.differ = true;
   if (options_.stop_at_first_difference && summary_.differ) {
     summary_.stopped = true;
     return false;
   }
-  for (const dumpdiff::Run& run : result.runs) {
-    TakeRun(run);
-    if (limit_reached_) break;
-  }
-  for (const Row& row : result.rows) {
-    if (row.offset >= stop_offset_) break;
-    TakeRow(row);
-  }
   sink_.OnProgress(summary_.compared_bytes);
   if (limit_reached_) {
     summary_.stopped = true;
-    // A line that this unit's end cuts is finished from the next unit.
-    return held_row_ && held_row_->offset + 16 > result.offset + result.common;
+    return line_goes_on;
   }
   return true;
+}
+
+void Scanner::MoveFront(std::uint64_t unit) {
+  bool later = false;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex_);
+    front_unit_ = unit;
+    later = later_waiting_ > 0;
+  }
+  // Its worker may wait among the others.
+  if (later) later_room_.notify_all();
 }
 
 // The sources' lengths once the common part is done: each file must still be
@@ -391,6 +546,9 @@ void Scanner::StopWorkers() {
     { std::lock_guard<std::mutex> lock(slot.mutex); }
     slot.freed.notify_all();
   }
+  { std::lock_guard<std::mutex> lock(pool_mutex_); }
+  front_room_.notify_all();
+  later_room_.notify_all();
 }
 
 Outcome<ScanSummary> Scanner::Run() {
@@ -418,6 +576,8 @@ Outcome<ScanSummary> Scanner::Run() {
   std::vector<WorkerSpace> spaces(options_.threads);
   for (WorkerSpace& space : spaces) {
     for (ChunkBuffer& buffer : space.buffers) buffer.Make(options_.chunk_size);
+    space.runs.reserve(kSliceRuns);
+    if (options_.want_rows) space.rows.reserve(kSliceRows);
   }
   std::vector<std::thread> workers;
   for (std::uint64_t t = 0; t < thread_count; ++t) {
@@ -426,24 +586,36 @@ Outcome<ScanSummary> Scanner::Run() {
 
   std::optional<Fault> fault;
   bool more = true;
+  std::vector<ResultPiece> taken;
   for (std::uint64_t unit = 0; more; ++unit) {
     Slot& slot = slots_[unit % slot_count_];
-    {
-      std::unique_lock<std::mutex> lock(slot.mutex);
-      while (!slot.ready) {
-        if (slot.filled.wait_for(lock, std::chrono::milliseconds(250)) == std::cv_status::timeout) {
-          lock.unlock();
-          sink_.OnProgress(summary_.compared_bytes);
-          lock.lock();
+    MoveFront(unit);
+    const bool limited_before = limit_reached_;
+    for (bool done = false; !done;) {
+      {
+        std::unique_lock<std::mutex> lock(slot.mutex);
+        while (!slot.ready && slot.pieces.empty()) {
+          if (slot.filled.wait_for(lock, std::chrono::milliseconds(250)) == std::cv_status::timeout) {
+            lock.unlock();
+            sink_.OnProgress(summary_.compared_bytes);
+            lock.lock();
+          }
         }
+        taken.swap(slot.pieces);
+        done = slot.ready;
       }
+      for (ResultPiece& piece : taken) {
+        HandOverPiece(piece);
+        GiveBack(piece);
+      }
+      taken.clear();
     }
     UnitResult& result = slot.result;
     if (result.fault) {
       fault = result.fault;
       break;
     }
-    more = HandOver(result) && !result.last;
+    more = FinishUnit(result, limited_before) && !result.last;
     // Stopped before the slot moves on, so that the stream read of the next
     // unit, which waits for exactly that, finds the stop.
     if (!more) stop_.store(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace dumpdiff_test {
 
@@ -50,9 +51,13 @@ Expected ReferenceCompare(const std::string& first, const std::string& second,
     if (row.differs == 0) continue;
     std::uint64_t first_difference = line;
     while (!(row.differs & (1u << (first_difference - line)))) ++first_difference;
-    const bool shown = std::any_of(expected.runs.begin(), expected.runs.end(), [&](const Run& run) {
-      return run.only_in == 0 && run.first <= first_difference && first_difference <= run.last;
-    });
+    // The runs are in file order and apart: the one that may hold it is the
+    // last that starts at or before it.
+    const auto after = std::upper_bound(
+        expected.runs.begin(), expected.runs.end(), first_difference,
+        [](std::uint64_t offset, const Run& run) { return offset < run.first; });
+    const bool shown = after != expected.runs.begin() && std::prev(after)->only_in == 0 &&
+                       first_difference <= std::prev(after)->last;
     if (shown) expected.rows.push_back(row);
   }
   return expected;

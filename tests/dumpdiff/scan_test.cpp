@@ -428,6 +428,72 @@ TEST(ScanScheduling, ManyThreadsOnFewOrTinyChunksMatchTheReference) {
   }
 }
 
+// Output dense enough that a unit's results go to the hand-over in many
+// pieces, and a hand-over that now and then falls behind, so that the
+// pieces run out both for the units ahead and for the one being handed
+// over: the same runs and rows as the reference, with every option that
+// the hand-over applies across pieces.
+TEST(ScanScheduling, DenseOutputInManyPiecesMatchesTheReference) {
+  class LaggingSink final : public dumpdiff::ScanSink {
+   public:
+    explicit LaggingSink(CollectingSink& inner) : inner_(inner) {}
+    void OnRun(const dumpdiff::Run& run) override {
+      // Behind at the start, while the threads fill every piece, and now and
+      // then after.
+      ++runs_;
+      if (runs_ <= 50 || (runs_ % 2048 == 0 && runs_ <= 2048 * 100)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      inner_.OnRun(run);
+    }
+    void OnRow(const dumpdiff::Row& row) override { inner_.OnRow(row); }
+
+   private:
+    CollectingSink& inner_;
+    std::uint64_t runs_ = 0;
+  };
+  const std::string first = Pattern(2 << 20, 13);
+  std::string second = first;
+  std::mt19937 random(14);
+  // Nearly every other byte differs, a gap of two now and then: one run
+  // for about every two bytes, the most there can be.
+  for (std::size_t i = 0; i < second.size(); i += 2 + (random() % 8 == 0)) {
+    second[i] = static_cast<char>(~second[i]);
+  }
+  struct Shape {
+    std::size_t chunk;
+    unsigned threads;
+    bool stream;
+    std::uint64_t merge_gap, max_runs;
+  } shapes[] = {
+      {64 * 1024, 16, false, 1, 0},
+      {4093, 16, false, 0, 500001},
+      {1 << 20, 1, false, 0, 0},
+      {64 * 1024, 5, true, 0, 0},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE("chunk " + std::to_string(shape.chunk) + ", threads " + std::to_string(shape.threads));
+    auto a = Source("a", first, shape.stream);
+    auto b = MemoryByteSource("b", second);
+    CollectingSink sink;
+    LaggingSink lagging(sink);
+    ScanOptions options;
+    options.chunk_size = shape.chunk;
+    options.threads = shape.threads;
+    options.merge_gap = shape.merge_gap;
+    options.max_runs = shape.max_runs;
+    options.want_rows = true;
+    const auto outcome = dumpdiff::Scan(*a, *b, options, lagging);
+    ASSERT_TRUE(outcome.ok());
+    const Expected expected = ReferenceCompare(first, second, shape.merge_gap, shape.max_runs);
+    EXPECT_EQ(outcome.value().stopped, expected.stopped);
+    ASSERT_EQ(sink.runs.size(), expected.runs.size());
+    for (std::size_t i = 0; i < sink.runs.size(); ++i) ASSERT_TRUE(SameRun(sink.runs[i], expected.runs[i])) << i;
+    ASSERT_EQ(sink.rows.size(), expected.rows.size());
+    for (std::size_t i = 0; i < sink.rows.size(); ++i) ASSERT_TRUE(SameRow(sink.rows[i], expected.rows[i])) << i;
+  }
+}
+
 // Random pairs: sizes around chunk multiples, densities from none to all,
 // every option; the same runs and rows as the reference, every time.
 TEST(ScanProperty, RandomPairsMatchTheReference) {
