@@ -37,8 +37,9 @@ unset VIEW_SCREENSHOT
 # own: it does not mix with AddressSanitizer).
 step "dumpdiff core under TSan" bash -c "cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDUMPVIEW_SANITIZE=OFF -DDUMPVIEW_TSAN=ON >/dev/null &&
-  cmake --build build/tsan -j $jobs --target dumpdiff_core_tests &&
-  TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1' build/tsan/tests/dumpdiff/dumpdiff_core_tests"
+  cmake --build build/tsan -j $jobs --target dumpdiff_core_tests dumpdiff_scan_memory_tests &&
+  TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1' build/tsan/tests/dumpdiff/dumpdiff_core_tests &&
+  TSAN_OPTIONS='halt_on_error=1 second_deadlock_stack=1' build/tsan/tests/dumpdiff/dumpdiff_scan_memory_tests"
 export VIEWER_SCREENSHOT="$repo/build/win32/screenshot.bmp"
 step "wine tests (32-bit)" ctest --preset win32
 unset VIEWER_SCREENSHOT
