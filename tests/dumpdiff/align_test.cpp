@@ -200,6 +200,82 @@ TEST(Align, ZerosAroundAnInsertion) {
   EXPECT_EQ(EditCost(found), 3000u);
 }
 
+// Bytes written over part of a long run of one value (or of a short
+// pattern): the files agree again at the same shift right after the write,
+// so the write is one changed hunk there. Inserting the written bytes and
+// deleting as many at the end of the run costs as much here, and twice as
+// much in all; a write longer than the stretch that is fingerprinted at
+// every position must be found as well.
+TEST(Align, AWriteIntoALongRunIsClosedWhereTheFilesAgreeAgain) {
+  const struct {
+    const char* name;
+    std::string unit;
+  } fills[] = {{"zeros", std::string(1, '\0')}, {"0xff", std::string(1, '\xff')}, {"a pattern", "ab"},
+               {"a longer pattern", std::string("\x01\x02\x03\x04", 4)}};
+  for (const auto& fill : fills) {
+    std::string run;
+    while (run.size() < 768 * KiB) run += fill.unit;
+    const std::string first = RandomBytes(64 * KiB, 40) + run + RandomBytes(64 * KiB, 41);
+    for (std::uint64_t length : {std::uint64_t{5}, std::uint64_t{1000}, 8 * KiB, std::uint64_t{10000}, 100 * KiB}) {
+      SCOPED_TRACE(std::string(fill.name) + ", " + std::to_string(length) + " bytes written");
+      const std::uint64_t at = 64 * KiB + 4096;
+      std::string second = first;
+      std::string written = RandomBytes(length, length);
+      // Its first and last bytes differ from the run's: the hunk's edges are
+      // not in doubt.
+      for (std::uint64_t k : {std::uint64_t{0}, length - 1}) {
+        if (written[k] == first[at + k]) written[k] = static_cast<char>(~first[at + k]);
+      }
+      second.replace(at, length, written);
+      for (unsigned threads : {1u, 4u}) {
+        AlignOptions options;
+        options.threads = threads;
+        const std::vector<Hunk> found = Checked(first, second, options);
+        if (length > 128) {
+          EXPECT_EQ(found, (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(found);
+        } else {
+          // Short: split into the parts of a shortest script, all within it.
+          EXPECT_LE(EditCost(found), length) << DescribeHunks(found);
+          for (const Hunk& h : found) {
+            EXPECT_TRUE(h.first_offset >= at && h.first_offset + h.first_length <= at + length &&
+                        h.second_offset >= at && h.second_offset + h.second_length <= at + length)
+                << DescribeHunks(found);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Where the files end in a run longer than the window, the place where they
+// agree again does not depend on how far the threads or the stream had read.
+TEST(Align, TheListAfterALongRunIsTheSameForEveryThreadCountAndAStream) {
+  const std::string first = RandomBytes(256 * KiB, 42) + std::string(4 * MiB, '\0');
+  for (std::uint64_t length : {std::uint64_t{3000}, 100 * KiB}) {
+    SCOPED_TRACE(length);
+    std::string second = first;
+    const std::uint64_t at = 256 * KiB + 4096;
+    std::string written = RandomBytes(length, 43);
+    written.front() = written.back() = '\x01';
+    second.replace(at, length, written);
+    for (std::size_t window : {dumpdiff::kSmallestWindow, dumpdiff::kDefaultWindow}) {
+      std::vector<std::vector<Hunk>> lists;
+      for (unsigned threads : {0u, 1u, 2u, 3u, 4u, 9u}) {
+        AlignOptions options;
+        options.window = window;
+        options.threads = std::max(threads, 1u);
+        const Result result = AlignStrings(first, second, options, threads == 0);
+        EXPECT_EQ(CheckHunks(first, second, result.hunks), "");
+        lists.push_back(result.hunks);
+      }
+      for (const std::vector<Hunk>& list : lists) {
+        EXPECT_EQ(list, (std::vector<Hunk>{{at, length, at, length}}))
+            << "window " << window << ": " << DescribeHunks(list);
+      }
+    }
+  }
+}
+
 // Records that differ only in their numbers: the same bytes at every 4 KiB
 // but the first eight, so that a record inserted looks like a small change
 // in every record after it unless the search looks past it.
