@@ -50,6 +50,13 @@ constexpr std::size_t kFarAhead = 4;
 constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
 // The first pieces that the threads read and compare after a difference.
 constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
+// Past the near reach, the search also compares the files at the shift
+// where they last agreed, once every this many steps, by the fingerprint of
+// the gram that ends there: a write into a run of one value (where there
+// are no anchors) then ends where the files agree again. An agreement at
+// the shift that is at least this long (and is then extended back to its
+// start) is always seen.
+constexpr std::uint64_t kShiftSample = 1024;
 // Reads of the search this short are made on the caller's thread alone.
 constexpr std::uint64_t kSmallFill = 64 * 1024;
 // Bytes kept before the current offset, for the rows view's lines.
@@ -69,6 +76,9 @@ struct Resync {
   std::uint64_t agree = 0;
   bool solid = false;
   std::uint64_t cost = 0;  // the longer side of the hunk it closes
+  // How far the files agree from there, measured further only to settle a
+  // tie between two solid places (0: not measured).
+  std::uint64_t reach = 0;
 };
 
 // Per file, what the search knows while it passes the bytes.
@@ -177,6 +187,7 @@ class Aligner {
     int side;
     std::uint64_t from, to;
     std::vector<FarFound> anchors;
+    std::vector<FarFound> samples;  // the grams that end every kShiftSample steps
     std::optional<Fault> fault;
   };
   struct FarRound {
@@ -193,9 +204,19 @@ class Aligner {
                                      const std::uint64_t near[2]);
   std::uint64_t AgreeBefore(std::uint64_t i, std::uint64_t j, std::uint64_t most);
   std::uint64_t AgreeFrom(std::uint64_t i, std::uint64_t j, std::uint64_t most);
-  void Consider(std::uint64_t i, std::uint64_t j);
+  // The step of the search at which a candidate is looked at decides how far
+  // back its bytes are still in the window, the same however far each
+  // window has read ahead (which depends on the threads).
+  std::uint64_t WindowFloor(int s, std::uint64_t step) const {
+    return side_[s].base + (step > options_.window ? step - options_.window : 0);
+  }
+  void Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step);
   void Offer(const Resync& candidate);
   bool Better(const Resync& c, const Resync& b) const;
+  // Better(), after measuring how far each agrees where they tie.
+  bool Wins(Resync& c, Resync& b);
+  void MeasureReach(Resync& r);
+  const unsigned char* FarBytes(int s, std::uint64_t offset, std::uint64_t length);
   void UpdateLimit();
   void Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkContext* saved_second);
   void CloseHunk(const Resync& resync);
@@ -230,6 +251,7 @@ class Aligner {
   static constexpr unsigned kSeenBits = 7;
   Stretch seen_[1u << kSeenBits];
   std::vector<FarFound> far_steps_[2];  // a round's anchors of each file, as steps
+  std::vector<std::uint64_t> far_shift_steps_;  // and its steps where they agree at the shift
   HunkContext start_context_[2];
   bool start_context_held_[2] = {false, false};
 };
@@ -352,21 +374,22 @@ std::optional<Fault> Aligner::Agree() {
 
 // The files agree again within a few bytes: the common case of a few bytes
 // overwritten, inserted or deleted. Every place of each cost up to
-// kNearbyReach is tried, cheapest first (of one cost, an insertion or a
-// deletion before a change); one is taken without a search only when the
-// agreement after it is long.
+// kNearbyReach is tried, cheapest first (of one cost, a change at the shift
+// first, as in Better(), then an insertion or a deletion); one is taken
+// without a search only when the agreement after it is long.
 std::optional<Resync> Aligner::TryNearby() {
   for (std::uint64_t d = 1; d <= kNearbyReach; ++d) {
     // (i, j) offsets from at_ of the places that cost d, in the order tried.
     std::uint64_t places[2 * kNearbyReach + 1][2];
     std::size_t count = 0;
+    places[count][0] = d, places[count++][1] = d;
     places[count][0] = 0, places[count++][1] = d;
     places[count][0] = d, places[count++][1] = 0;
-    places[count][0] = d, places[count++][1] = d;
     for (std::uint64_t x = 1; x < d; ++x) {
       places[count][0] = x, places[count++][1] = d;
       places[count][0] = d, places[count++][1] = x;
     }
+    std::optional<Resync> best;
     for (std::size_t k = 0; k < count; ++k) {
       const std::uint64_t i = at_[0] + places[k][0], j = at_[1] + places[k][1];
       if (i > w(0).end() || j > w(1).end()) continue;
@@ -374,8 +397,14 @@ std::optional<Resync> Aligner::TryNearby() {
       const std::size_t agree =
           FirstDifference(w(0).at(i), w(1).at(j), std::min<std::uint64_t>(avail, kSolidAgreement));
       const bool to_both_ends = agree == avail && Exhausted(0, i + agree) && Exhausted(1, j + agree);
-      if (agree >= kSolidAgreement || to_both_ends) return Resync{i, j, agree, true, d};
+      if (agree >= kSolidAgreement || to_both_ends) {
+        // In a run of one value several places of one cost agree as long.
+        Resync place{i, j, agree, true, d};
+        if (!best || Wins(place, *best)) best = place;
+      }
     }
+    if (fault_) return std::nullopt;
+    if (best) return best;
   }
   return std::nullopt;
 }
@@ -398,7 +427,71 @@ bool Aligner::Better(const Resync& c, const Resync& b) const {
   if (outlasts(c, b)) return true;
   if (outlasts(b, c)) return false;
   if (c.cost != b.cost) return c.cost < b.cost;
+  // Of one cost, the place that agrees longer (a write into a run of one
+  // value is a changed hunk at the shift, an insertion into it an inserted
+  // hunk, not one that a hunk as long must undo where the run ends); then
+  // the place at the shift where the files last agreed.
+  if (c.reach != 0 && b.reach != 0 && c.reach != b.reach) return c.reach > b.reach;
+  const Resync shift{at_[0], at_[1]};
+  const bool c_at_shift = !different_diagonal(c, shift), b_at_shift = !different_diagonal(b, shift);
+  if (c_at_shift != b_at_shift) return c_at_shift;
   return c.i + c.j < b.i + b.j;
+}
+
+bool Aligner::Wins(Resync& c, Resync& b) {
+  if (c.cost == b.cost && c.solid && b.solid && c.j - c.i != b.j - b.i) {
+    MeasureReach(c);
+    MeasureReach(b);
+  }
+  return Better(c, b);
+}
+
+// How far the files agree from a solid place, up to an eighth of the window
+// (which a stream's window always has room to read ahead).
+void Aligner::MeasureReach(Resync& r) {
+  if (r.reach != 0) return;
+  if (r.agree < kSolidAgreement) {
+    r.reach = ~std::uint64_t{0};  // to the end of both files: none goes further
+    return;
+  }
+  const std::uint64_t most = std::max<std::uint64_t>(options_.window / 8, kSolidAgreement);
+  std::uint64_t done = r.agree;
+  while (done < most) {
+    const std::uint64_t i = r.i + done, j = r.j + done;
+    std::uint64_t n = std::min<std::uint64_t>(kSolidAgreement, most - done);
+    for (int s = 0; s < 2; ++s) {
+      if (const std::optional<std::uint64_t> size = w(s).source().known_size()) {
+        const std::uint64_t at = s == 0 ? i : j;
+        n = std::min(n, *size - std::min(*size, at));
+      }
+    }
+    if (n == 0) break;
+    const unsigned char* first = FarBytes(0, i, n);
+    const unsigned char* second = FarBytes(1, j, n);
+    if (first == nullptr || second == nullptr) break;
+    const std::size_t same = FirstDifference(first, second, static_cast<std::size_t>(n));
+    done += same;
+    if (same < n) break;
+  }
+  r.reach = done;
+}
+
+// `length` bytes of file s from `offset`, which may lie past its window's
+// end: of a file read from the source, of a stream read into its window.
+const unsigned char* Aligner::FarBytes(int s, std::uint64_t offset, std::uint64_t length) {
+  if (w(s).rereadable()) {
+    thread_local PageBuffer buffers[2];
+    std::optional<Fault> fault;
+    const unsigned char* bytes = ReadInto(buffers[s], w(s).source(), offset, offset + length, fault);
+    if (fault && !fault_) fault_ = fault;
+    return bytes;
+  }
+  if (std::optional<Fault> fault = w(s).Fill(w(s).begin(), offset + length, w(s).near_begin())) {
+    if (!fault_) fault_ = fault;
+    return nullptr;
+  }
+  if (w(s).end() < offset + length) return nullptr;
+  return Bytes(s, offset, length);
 }
 
 // How far the search goes on after its best find so far: a cheaper find is
@@ -421,18 +514,20 @@ void Aligner::UpdateLimit() {
 }
 
 void Aligner::Offer(const Resync& candidate) {
-  if (!best_ || Better(candidate, *best_)) {
-    best_ = candidate;
+  Resync c = candidate;
+  if (!best_ || Wins(c, *best_)) {
+    best_ = c;
     UpdateLimit();
   }
 }
 
 // FILE1's offset i and FILE2's j start the same fingerprinted bytes: if
 // they really agree, extend the agreement back to its start and offer it.
-void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
+void Aligner::Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step) {
   if (candidates_ >= kMostCandidates) return;
   // No longer in the window (or a stale table entry that names no byte).
-  if (i < w(0).begin() || j < w(1).begin()) return;
+  const std::uint64_t lowest_i = WindowFloor(0, step), lowest_j = WindowFloor(1, step);
+  if (i < lowest_i || j < lowest_j) return;
   if (i + kMinimumAgreement > w(0).end() || j + kMinimumAgreement > w(1).end()) return;
   // Repetitive bytes offer the same agreement at every byte of it: each
   // stretch is looked at once, from its start.
@@ -446,8 +541,6 @@ void Aligner::Consider(std::uint64_t i, std::uint64_t j) {
     if (std::memcmp(first, second, kMinimumAgreement) != 0) return;
   }
   ++candidates_;
-  const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
-  const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
   const std::uint64_t back =
       AgreeBefore(i, j, std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement}));
   i -= back;
@@ -536,6 +629,13 @@ void Aligner::NearSteps(std::uint64_t& d, std::uint64_t end) {
       for (int s = 0; s < 2; ++s) {
         if (k < held[s]) Step(s, d, keys[s][k], anchors[s][k]);
       }
+      // The files compared at the shift where they last agreed: the table
+      // holds only the first place of each gram, which in repeated bytes
+      // lies elsewhere.
+      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[0][k] == keys[1][k]) {
+        const std::uint64_t back = kMinimumAgreement - 1;
+        Consider(side_[0].base + d - back, side_[1].base + d - back, d);
+      }
     }
   }
 }
@@ -551,9 +651,9 @@ void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
   const auto consider = [&](std::uint32_t low) {
     const std::uint64_t other = AnchorTable::Near(low, w(1 - s).end());
     if (s == 0) {
-      Consider(start, other);
+      Consider(start, other, d);
     } else {
-      Consider(other, start);
+      Consider(other, start, d);
     }
   };
   std::uint32_t other;
@@ -623,9 +723,9 @@ void Aligner::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
   if (far_.NoteAndFind(s, key, start, true, low)) {
     const std::uint64_t other = AnchorTable::Near(low, w(1 - s).end());
     if (s == 0) {
-      Consider(start, other);
+      Consider(start, other, offset - side.base);
     } else {
-      Consider(other, start);
+      Consider(other, start, offset - side.base);
     }
   }
 }
@@ -663,7 +763,7 @@ Outcome<std::uint64_t> Aligner::FarBatch(std::uint64_t d, std::uint64_t end, con
       const std::uint64_t reach = reread ? *w(s).source().known_size() : w(s).end();
       const std::uint64_t last = std::min(side_[s].base + round.end, reach);
       for (std::uint64_t at = first; at < last; at += piece_length) {
-        round.pieces.push_back(FarPiece{s, at, std::min(at + piece_length, last), {}, std::nullopt});
+        round.pieces.push_back(FarPiece{s, at, std::min(at + piece_length, last), {}, {}, std::nullopt});
       }
     }
   };
@@ -741,6 +841,13 @@ std::function<void(std::size_t)> Aligner::HashPieces(FarRound& round, bool rerea
     FindFarAnchors(bytes, length, [&](std::size_t i) {
       piece.anchors.push_back(FarFound{piece.from + i, GramEndingAt(bytes + i)});
     });
+    // The first offset of the piece whose step is one before a multiple of
+    // kShiftSample (the steps lie past kGearSpan here, so each gram is whole).
+    const std::uint64_t step = piece.from - side_[piece.side].base;
+    const std::uint64_t first = piece.from + (kShiftSample - 1 - step % kShiftSample) % kShiftSample;
+    for (std::uint64_t at = first; at < piece.to; at += kShiftSample) {
+      piece.samples.push_back(FarFound{at, GramEndingAt(bytes + (at - piece.from))});
+    }
   };
 }
 
@@ -758,6 +865,7 @@ void Aligner::HashWindows(FarRound& round) {
 std::optional<std::uint64_t> Aligner::TakeAnchors(const FarRound& round) {
   // Each file's anchors in order, kAnchorGap apart, as steps.
   std::vector<FarFound>* steps = far_steps_;
+  std::vector<FarFound> samples[2];
   steps[0].clear();
   steps[1].clear();
   for (const FarPiece& piece : round.pieces) {
@@ -769,10 +877,33 @@ std::optional<std::uint64_t> Aligner::TakeAnchors(const FarRound& round) {
       side.last_anchor = found.offset;
       steps[s].push_back(FarFound{found.offset - side.base, found.key});
     }
+    for (const FarFound& found : piece.samples) samples[s].push_back(FarFound{found.offset - side.base, found.key});
   }
-  std::size_t next[2] = {0, 0};
+  // The steps where the two files agree at the shift, by their samples.
+  std::vector<std::uint64_t>& at_shift = far_shift_steps_;
+  at_shift.clear();
+  for (std::size_t a = 0, b = 0; a < samples[0].size() && b < samples[1].size();) {
+    if (samples[0][a].offset < samples[1][b].offset) {
+      ++a;
+    } else if (samples[1][b].offset < samples[0][a].offset) {
+      ++b;
+    } else {
+      if (samples[0][a].key == samples[1][b].key) at_shift.push_back(samples[0][a].offset);
+      ++a, ++b;
+    }
+  }
+  std::size_t next[2] = {0, 0}, next_shift = 0;
   for (;;) {
     const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
+    // A sample at the shift is taken after the anchors of its step.
+    if (next_shift < at_shift.size() && (!more0 || at_shift[next_shift] < steps[0][next[0]].offset) &&
+        (!more1 || at_shift[next_shift] < steps[1][next[1]].offset)) {
+      const std::uint64_t step = at_shift[next_shift++];
+      if (best_ && step > limit_) return step;
+      const std::uint64_t back = kMinimumAgreement - 1;
+      Consider(side_[0].base + step - back, side_[1].base + step - back, step);
+      continue;
+    }
     if (!more0 && !more1) break;
     // The tables' slots for the anchors a few ahead, asked for early (as
     // in NearSteps()).
@@ -857,9 +988,9 @@ Outcome<Resync> Aligner::Search() {
     if (ended[0] && ended[1]) {
       // Both files passed: the last place is their common tail, however
       // short (at least the two ends).
-      const std::uint64_t lowest_i = std::max(side_[0].base, w(0).begin());
-      const std::uint64_t lowest_j = std::max(side_[1].base, w(1).begin());
       const std::uint64_t end_i = w(0).end(), end_j = w(1).end();
+      const std::uint64_t passed = std::max(end_i - side_[0].base, end_j - side_[1].base);
+      const std::uint64_t lowest_i = WindowFloor(0, passed), lowest_j = WindowFloor(1, passed);
       const std::uint64_t tail = AgreeBefore(end_i, end_j, std::min(end_i - lowest_i, end_j - lowest_j));
       if (fault_) return *fault_;
       Resync last;
