@@ -29,8 +29,20 @@ constexpr std::size_t kFarSlack = 16 * 1024;
 // Never two anchors of one file closer than this: a run of one byte value
 // would otherwise be an anchor at every byte.
 constexpr std::uint64_t kAnchorGap = 32;
+// After a short agreement, the search looks for a place that outlasts it
+// up to this many times the hunk's cost on (by anchors only), within a
+// budget that grows by a part in kOutlastShare of the bytes passed (up to
+// a window's worth): a block removed among records alike is found, while
+// files that differ every few bytes everywhere (which have no such place)
+// pay little for the look.
+constexpr std::uint64_t kOutlastFactor = 16;
+constexpr std::uint64_t kOutlastShare = 16;
 // Verified finds per search: repetitive data can offer one at every byte.
 constexpr unsigned kMostCandidates = 1024;
+// A difference after which the files agree again at the same shift within
+// this many bytes is closed there without a search when no other place can
+// win (TryAtShift()).
+constexpr std::uint64_t kShiftReach = 256;
 // Places this close are tried one by one before any search.
 constexpr std::uint64_t kNearbyReach = 8;
 // The search passes the near reach in one batch; past that, where only
@@ -174,9 +186,11 @@ class Aligner {
   enum class Parallel { no_room, agreed, stopped };
   Parallel AgreeInParallel(std::optional<Fault>& fault);
   Outcome<Resync> Search();
+  std::optional<Resync> TryAtShift();
   std::optional<Resync> TryNearby();
   void NearSteps(std::uint64_t& d, std::uint64_t end);
-  void Step(int s, std::uint64_t d, std::uint64_t key, bool anchor);
+  // `every`: the gram is looked up at its position, not only at an anchor.
+  void Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every);
   Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
   // A round of FarBatch(): steps [d, end) of both files, in pieces whose
   // anchors the threads find.
@@ -241,6 +255,9 @@ class Aligner {
   AnchorTable far_;   // the anchors
   std::optional<Resync> best_;
   std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
+  std::uint64_t exact_limit_ = 0;  // and looks at every position up to this one
+  std::uint64_t outlast_budget_ = 0;  // steps that the search may still look further (UpdateLimit())
+  std::uint64_t budget_from_ = 0;     // FILE1's offset up to which the budget has grown
   unsigned candidates_ = 0;
   std::uint64_t far_round_ = kFirstFarRound;  // the steps hashed in the next round of FarBatch()
   // The agreements looked at, by diagonal (FILE2's offset less FILE1's).
@@ -370,6 +387,118 @@ std::optional<Fault> Aligner::Agree() {
     sink_.OnProgress(at_[0]);
     if (same < n) return std::nullopt;
   }
+}
+
+// Whether FILE1 from `first` and FILE2 from `second` agree for
+// kMinimumAgreement bytes starting anywhere on one diagonal: the starts
+// [lowest, highest] (offsets from `first` and `second`, FILE2's `shift`
+// further on). Every agreement that long holds an 8-byte word starting at
+// one of the samples taken kMinimumAgreement - 7 apart, which is then
+// extended both ways.
+bool AgreesOnDiagonal(const unsigned char* first, const unsigned char* second, std::int64_t shift,
+                      std::int64_t lowest, std::int64_t highest) {
+  constexpr std::int64_t kWord = 8, kStride = kMinimumAgreement - kWord + 1;
+  for (std::int64_t y = lowest + kStride - 1; y <= highest + kStride - 1; y += kStride) {
+    std::uint64_t x1, x2;
+    std::memcpy(&x1, first + y, sizeof x1);
+    std::memcpy(&x2, second + y + shift, sizeof x2);
+    if (x1 != x2) continue;
+    const std::int64_t back =
+        static_cast<std::int64_t>(CommonBefore(first + y, second + y + shift, static_cast<std::size_t>(y - lowest)));
+    const std::int64_t start = y - back;
+    if (start > highest) continue;
+    const std::int64_t end = y + kWord +
+        static_cast<std::int64_t>(FirstDifference(first + y + kWord, second + y + shift + kWord,
+                                                  static_cast<std::size_t>(start + kMinimumAgreement - y - kWord)));
+    if (end - start >= static_cast<std::int64_t>(kMinimumAgreement)) return true;
+  }
+  return false;
+}
+
+// Whether `needle` occurs in hay[0..length).
+bool Holds(const unsigned char* hay, std::size_t length, const unsigned char* needle, std::size_t needle_length) {
+  if (length < needle_length) return false;
+  const unsigned char* const last = hay + (length - needle_length);
+  for (const unsigned char* at = hay; at <= last; ++at) {
+    at = static_cast<const unsigned char*>(std::memchr(at, needle[0], static_cast<std::size_t>(last - at) + 1));
+    if (at == nullptr) return false;
+    if (std::memcmp(at, needle, needle_length) == 0) return true;
+  }
+  return false;
+}
+
+// The common case of dense edits (a compiled program, whose pointers change
+// with the code they point into): the files agree again at the shift where
+// they stopped agreeing, p bytes on. That place is taken without a search
+// when the search could not choose another:
+// - no other diagonal agrees for kMinimumAgreement bytes from a place that
+//   costs p or less (a cheaper or an equally cheap place);
+// - when the agreement at the shift is short (less than kSolidAgreement),
+//   no place outlasts it (Better()) that the search would reach: such a
+//   place agrees over the 33 bytes that end where the agreement at the
+//   shift ends, in one file, at another offset in the other;
+// - no place within kNearbyReach could agree for kSolidAgreement bytes
+//   (TryNearby() would take it).
+std::optional<Resync> Aligner::TryAtShift() {
+  for (int s = 0; s < 2; ++s) {
+    if (at_[s] < w(s).near_begin()) return std::nullopt;
+  }
+  const std::uint64_t avail = std::min(w(0).end() - at_[0], w(1).end() - at_[1]);
+  const unsigned char* const first = w(0).at(at_[0]);
+  const unsigned char* const second = w(1).at(at_[1]);
+  // The first agreement at the shift, and enough bytes after it for the
+  // checks below (two reaches and an agreement).
+  const std::uint64_t reach = std::min<std::uint64_t>(kShiftReach, avail / 2);
+  std::uint64_t p = 1;
+  for (;;) {
+    if (p > reach || 2 * p + 2 * kMinimumAgreement > avail) return std::nullopt;
+    const std::size_t same = FirstDifference(first + p, second + p, kMinimumAgreement);
+    if (same == kMinimumAgreement) break;
+    p += same + 1;
+  }
+  // A place of TryNearby() agrees for kSolidAgreement bytes, over the
+  // kMinimumAgreement bytes kNearbyReach on (checked on each diagonal it
+  // could lie on), or to the end of both files (on the one diagonal on
+  // which they end together).
+  const std::int64_t nearby = static_cast<std::int64_t>(kNearbyReach);
+  if (2 * kNearbyReach + kMinimumAgreement > avail) return std::nullopt;
+  for (std::int64_t k = -nearby; k <= nearby; ++k) {
+    if (k != 0 && std::memcmp(first + nearby, second + nearby + k, kMinimumAgreement) == 0) return std::nullopt;
+  }
+  if (w(0).ended() && w(1).ended()) {
+    const std::int64_t ends_on = static_cast<std::int64_t>(w(1).end() - at_[1]) -
+                                 static_cast<std::int64_t>(w(0).end() - at_[0]);
+    if (ends_on != 0 && ends_on >= -nearby && ends_on <= nearby) return std::nullopt;
+  }
+  const std::int64_t cost = static_cast<std::int64_t>(p);
+  for (std::int64_t k = -cost; k <= cost; ++k) {
+    if (k == 0) continue;
+    // Starts x in FILE1, x + k in FILE2, both within [0, p].
+    const std::int64_t lowest = std::max<std::int64_t>(0, -k), highest = cost - std::max<std::int64_t>(0, k);
+    if (AgreesOnDiagonal(first, second, k, lowest, highest)) return std::nullopt;
+  }
+  const std::uint64_t rest = avail - p;
+  const std::uint64_t agree = FirstDifference(first + p, second + p, std::min<std::uint64_t>(rest, kSolidAgreement));
+  const bool to_both_ends = agree == rest && Exhausted(0, at_[0] + p + agree) && Exhausted(1, at_[1] + p + agree);
+  const bool solid = agree >= kSolidAgreement || to_both_ends;
+  if (!solid) {
+    // Where the agreement at the shift ends must be in memory, with the
+    // bytes where the search would look for a place that outlasts it.
+    if (agree == rest) return std::nullopt;
+    const std::uint64_t span = p + agree;
+    std::uint64_t limit = span + kMinimumAgreement + (span < kNearReach ? 0 : kFarSlack);
+    limit = std::max(limit, std::min(kOutlastFactor * p, outlast_budget_));
+    const std::uint64_t haystack_end = limit + span + kMinimumAgreement + 2;
+    if (haystack_end > avail) return std::nullopt;
+    const std::uint64_t needle_at = span - kMinimumAgreement, needle_length = kMinimumAgreement + 1;
+    const std::uint64_t from = span + 1 - kMinimumAgreement;
+    for (int s = 0; s < 2; ++s) {
+      const unsigned char* needle = (s == 0 ? first : second) + needle_at;
+      const unsigned char* hay = (s == 0 ? second : first) + from;
+      if (Holds(hay, static_cast<std::size_t>(haystack_end - from), needle, needle_length)) return std::nullopt;
+    }
+  }
+  return Resync{at_[0] + p, at_[1] + p, agree, solid, p};
 }
 
 // The files agree again within a few bytes: the common case of a few bytes
@@ -510,7 +639,14 @@ void Aligner::UpdateLimit() {
     reach = std::max(di, dj) + b.agree;
     exact = reach < kNearReach;
   }
-  limit_ = reach + kMinimumAgreement + (exact ? 0 : kFarSlack);
+  exact_limit_ = reach + kMinimumAgreement + (exact ? 0 : kFarSlack);
+  // A short agreement after a costly hunk is weak: a place that outlasts it
+  // may lie further in one file (a block removed from among records alike,
+  // whose chance agreements would otherwise each lead into the next hunk).
+  // Such a place is looked for by its anchors a few times the hunk's cost
+  // on.
+  const std::uint64_t further = b.solid ? 0 : std::min(kOutlastFactor * b.cost, outlast_budget_);
+  limit_ = std::max(exact_limit_, further);
 }
 
 void Aligner::Offer(const Resync& candidate) {
@@ -626,8 +762,9 @@ void Aligner::NearSteps(std::uint64_t& d, std::uint64_t end) {
           }
         }
       }
+      const bool every = !best_ || d <= exact_limit_;
       for (int s = 0; s < 2; ++s) {
-        if (k < held[s]) Step(s, d, keys[s][k], anchors[s][k]);
+        if (k < held[s]) Step(s, d, keys[s][k], anchors[s][k], every);
       }
       // The files compared at the shift where they last agreed: the table
       // holds only the first place of each gram, which in repeated bytes
@@ -643,7 +780,7 @@ void Aligner::NearSteps(std::uint64_t& d, std::uint64_t end) {
 // Passes byte d of side s's stretch, whose gram (the one that ends there)
 // has fingerprint `key`, an anchor if `anchor`: looks it up in the other
 // file's tables.
-void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
+void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every) {
   SearchSide& side = side_[s];
   const std::uint64_t offset = side.base + d;
   if (d + 1 < kMinimumAgreement) return;
@@ -657,7 +794,7 @@ void Aligner::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
     }
   };
   std::uint32_t other;
-  if (near_.NoteAndFind(s, key, start, start - side.base < kNearReach, other)) consider(other);
+  if (every && near_.NoteAndFind(s, key, start, start - side.base < kNearReach, other)) consider(other);
   if (d + 1 >= kGearSpan && anchor &&
       (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     Anchor(s, offset, key);
@@ -1147,6 +1284,9 @@ Outcome<AlignSummary> Aligner::Run() {
       if (at_[s] < w(s).near_begin()) w(s).ReadAgainFrom(at_[s]);
     }
     if (std::optional<Fault> fault = Agree()) return *fault;
+    outlast_budget_ = std::min<std::uint64_t>(outlast_budget_ + (at_[0] - budget_from_) / kOutlastShare,
+                                              options_.window);
+    budget_from_ = at_[0];
     if (Exhausted(0, at_[0]) && Exhausted(1, at_[1])) break;
     summary_.differ = true;
     if (options_.stop_at_first_difference) {
@@ -1176,12 +1316,15 @@ Outcome<AlignSummary> Aligner::Run() {
         start_context_held_[0] = Capture(0, at_[0], 1, start_context_[0]);
         start_context_held_[1] = Capture(1, at_[1], 1, start_context_[1]);
       }
-      if (std::optional<Resync> nearby = TryNearby()) {
+      if (std::optional<Resync> at_shift = TryAtShift()) {
+        resync = *at_shift;
+      } else if (std::optional<Resync> nearby = TryNearby()) {
         resync = *nearby;
       } else {
         Outcome<Resync> found = Search();
         if (!found.ok()) return found.fault();
         resync = found.value();
+        outlast_budget_ -= std::min(outlast_budget_, limit_ - std::min(limit_, exact_limit_));
       }
     }
     CloseHunk(resync);

@@ -334,10 +334,14 @@ class Shifts(Folder):
         hunks = parse_hunks(out)
         check_hunks(a, b, hunks)
         # The member's header and its 37 blocks, and the archive's end
-        # padded to a record of 10240 bytes: at least 20480 bytes less.
+        # padded to a record of 10240 bytes: 20480 bytes less. They are
+        # deleted; what changes besides lies within one header (the next
+        # member's name, size and checksum where the removed one's were).
         self.assertEqual(len(a) - len(b), 20480)
-        self.assertLessEqual(cost(hunks), len(a) - len(b) + 512, out)
-        self.assertLessEqual(len(hunks), 3, out)
+        self.assertEqual(sum(n for _, n, _, m in hunks if m == 0), 20480, out)
+        changed = [(i, n) for i, n, _, m in hunks if m > 0]
+        self.assertTrue(all(n == m for _, n, _, m in hunks if m > 0), out)
+        self.assertLessEqual(changed[-1][0] + changed[-1][1] - changed[0][0], 512, out)
 
     def test_usage_errors(self):
         self.pair(b"a", b"b")
