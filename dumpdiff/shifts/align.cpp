@@ -415,14 +415,16 @@ bool AgreesOnDiagonal(const unsigned char* first, const unsigned char* second, s
   return false;
 }
 
-// Whether `needle` occurs in hay[0..length).
+// Whether `needle` (at least 8 bytes) occurs in hay[0..length). The
+// haystacks are short: each place is tested by its first 8 bytes.
 bool Holds(const unsigned char* hay, std::size_t length, const unsigned char* needle, std::size_t needle_length) {
   if (length < needle_length) return false;
-  const unsigned char* const last = hay + (length - needle_length);
-  for (const unsigned char* at = hay; at <= last; ++at) {
-    at = static_cast<const unsigned char*>(std::memchr(at, needle[0], static_cast<std::size_t>(last - at) + 1));
-    if (at == nullptr) return false;
-    if (std::memcmp(at, needle, needle_length) == 0) return true;
+  std::uint64_t head;
+  std::memcpy(&head, needle, sizeof head);
+  for (std::size_t at = 0; at + needle_length <= length; ++at) {
+    std::uint64_t word;
+    std::memcpy(&word, hay + at, sizeof word);
+    if (word == head && std::memcmp(hay + at + 8, needle + 8, needle_length - 8) == 0) return true;
   }
   return false;
 }
@@ -462,8 +464,14 @@ std::optional<Resync> Aligner::TryAtShift() {
   // which they end together).
   const std::int64_t nearby = static_cast<std::int64_t>(kNearbyReach);
   if (2 * kNearbyReach + kMinimumAgreement > avail) return std::nullopt;
+  std::uint64_t head;
+  std::memcpy(&head, first + nearby, sizeof head);
   for (std::int64_t k = -nearby; k <= nearby; ++k) {
-    if (k != 0 && std::memcmp(first + nearby, second + nearby + k, kMinimumAgreement) == 0) return std::nullopt;
+    std::uint64_t word;
+    std::memcpy(&word, second + nearby + k, sizeof word);
+    if (k != 0 && word == head && std::memcmp(first + nearby, second + nearby + k, kMinimumAgreement) == 0) {
+      return std::nullopt;
+    }
   }
   if (w(0).ended() && w(1).ended()) {
     const std::int64_t ends_on = static_cast<std::int64_t>(w(1).end() - at_[1]) -
