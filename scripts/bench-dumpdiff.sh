@@ -75,26 +75,11 @@ echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The data: five files of `size` bytes (bench/dumpdiff/make_pairs.cpp says
 # which), and the same five of 1 MiB, made again only when missing.
-make_set() {
-  local dir=$1 bytes=$2
-  local stamp="make_pairs 1 $bytes"
-  [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && return 0
-  mkdir -p "$dir"
-  rm -f "$dir/stamp" "$dir"/*.bin
-  local free
-  free=$(df -B1 --output=avail "$dir" | tail -n1)
-  if [ "$free" -lt $((bytes * 5 + (1 << 30))) ]; then
-    echo "bench-dumpdiff: $dir needs $((bytes * 5 >> 20)) MiB free, has $((free >> 20)) MiB" >&2
-    exit 2
-  fi
-  echo "making $dir ($((bytes >> 20)) MiB each)"
-  "$host/bench/dumpdiff/make_pairs" "$dir" "$bytes"
-  echo "$stamp" > "$dir/stamp"
-}
+. "$repo/scripts/bench-data.sh"
 big=$data/$size
 small=$data/1m
-make_set "$big" "$size"
-make_set "$small" $((1 << 20))
+make_pairs_set "$host/bench/dumpdiff/make_pairs" "$big" "$size"
+make_pairs_set "$host/bench/dumpdiff/make_pairs" "$small" $((1 << 20))
 
 results=$host/bench-dumpdiff-results.tsv
 jsons=$host/bench-dumpdiff-json

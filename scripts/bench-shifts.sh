@@ -13,52 +13,59 @@
 #     inserted and one deleted, text with a line inserted, a file against
 #     itself with its start cut), each beside its identical pair;
 #   - peak RSS on a 1 MiB pair and on the large pair with one insertion;
-#   - bsdiff on a 64 MiB pair, for the record (it needs about 17 x the file).
+#   - bsdiff on a 64 MiB pair, for the record (it needs about 17 x the file);
+#   - real pairs that it fetches or makes (bench/dumpdiff/make_real_pairs.sh):
+#     two releases of a Go program (esbuild), of a bundled JavaScript
+#     compiler (typescript), a SQLite database and an ext4 image before and
+#     after a batch of changes; each beside cat of both files, xdelta3 and
+#     zstd --patch-from --long=31 (time, peak RSS, hunks or patch bytes),
+#     on all the processors and on 2 (taskset -c 0,1).
 # Figures only: nothing passes or fails. Times under `flock
 # $DUMPDIFF_BENCH_LOCK` when that is set (not when DUMPDIFF_BENCH_LOCKED is
 # set too: its caller holds it).
 #
-#   scripts/bench-shifts.sh [--quick]
+#   scripts/bench-shifts.sh [--quick | --real]
 # --quick: 256 MiB files (64 MiB hard inputs) instead of 2 GiB (512 MiB);
-# about 20 GiB of disk at full size. DUMPDIFF_BENCH_DATA: the data folder.
+# about 20 GiB of disk at full size. --real: only the real pairs (1 GB of
+# disk, the npm registry reached once). DUMPDIFF_BENCH_DATA: the data
+# folder, shared by every checkout that names it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-quick=
+quick= real_only=
 [ "${1:-}" = "--quick" ] && quick=1
+[ "${1:-}" = "--real" ] && real_only=1
 if [ -n "$quick" ]; then size=$((256 << 20)); hard=$((64 << 20)); runs=3
 else size=$((2 << 30)); hard=$((512 << 20)); runs=3; fi
 
 build=$repo/build/bench-shifts
 data=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}/shifts-$size
+real=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}/real
 echo "=== building (host dumpdiff, Release, no sanitizers)"
 cmake -S "$repo" -B "$build" -DDUMPVIEW_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 6 --target dumpdiff >/dev/null
 dd=$build/dumpdiff/dumpdiff
-for tool in xdelta3 zstd bsdiff /usr/bin/time; do
+for tool in xdelta3 zstd bsdiff /usr/bin/time taskset; do
   command -v "$tool" >/dev/null || { echo "bench-shifts: $tool is missing" >&2; exit 2; }
 done
 
-stamp="make_shift_pairs 1 $size $hard"
-if [ "$(cat "$data/stamp" 2>/dev/null)" != "$stamp" ]; then
-  echo "=== making $data"
-  rm -rf "$data"
-  python3 "$repo/bench/dumpdiff/make_shift_pairs.py" "$data" "$size" "$hard"
-  head -c $((64 << 20)) "$data/a.bin" > "$data/a64.bin"
-  { head -c 1000 "$data/a64.bin"; printf 'X'; tail -c +1001 "$data/a64.bin"; } > "$data/ins64.bin"
-  head -c $((1 << 20)) "$data/a.bin" > "$data/a1m.bin"
-  { head -c 1000 "$data/a1m.bin"; printf 'X'; tail -c +1001 "$data/a1m.bin"; } > "$data/ins1m.bin"
-  echo "$stamp" > "$data/stamp"
-fi
-cd "$data"
+echo "=== the real pairs in $real"
+mkdir -p "$(dirname "$real")"
+flock "$real.lock" bash "$repo/bench/dumpdiff/make_real_pairs.sh" "$real"
+
+. "$repo/scripts/bench-data.sh"
+[ -z "$real_only" ] && make_shift_set "$repo" "$data" "$size" "$hard"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-echo "=== checking the outputs"
-"$dd" --shifts a.bin edits.bin > "$scratch/edits.out" 2>/dev/null || true
-if cmp -s "$scratch/edits.out" edits.expected; then echo "1000 planted edits: every one found, exactly"
-else echo "1000 planted edits: $(diff "$scratch/edits.out" edits.expected | grep -c '^[<>]') lines differ"; fi
-echo "one insertion: $("$dd" --shifts a.bin ins.bin 2>/dev/null || true)"
+if [ -z "$real_only" ]; then
+  cd "$data"
+  echo "=== checking the outputs"
+  "$dd" --shifts a.bin edits.bin > "$scratch/edits.out" 2>/dev/null || true
+  if cmp -s "$scratch/edits.out" edits.expected; then echo "1000 planted edits: every one found, exactly"
+  else echo "1000 planted edits: $(diff "$scratch/edits.out" edits.expected | grep -c '^[<>]') lines differ"; fi
+  echo "one insertion: $("$dd" --shifts a.bin ins.bin 2>/dev/null || true)"
+fi
 
 # measure NAME COMMAND...: the median time of RUNS runs and its peak RSS,
 # into $scratch/figures.
@@ -111,16 +118,84 @@ timed() {
   measure "2 cpus: 1000 edits, --shifts" taskset -c 0,1 "$dd" --shifts a.bin edits.bin
   measure "2 cpus: unrelated, --shifts" taskset -c 0,1 "$dd" --shifts a.bin other.bin
 }
-export -f measure warm timed
-export dd runs scratch
+
+# measure_real NAME WHAT COMMAND...: as measure, with what the command gave
+# as the last column: WHAT is "hunks" (the lines it printed), "patch" (the
+# bytes of $scratch/patch) or "-".
+measure_real() {
+  local name=$1 what=$2
+  shift 2
+  local i
+  for i in $(seq "$runs"); do
+    rm -f "$scratch/patch"
+    /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > "$scratch/out" 2>/dev/null || true
+    tail -n 1 "$scratch/time"
+  done | sort -n | sed -n "$(( (runs + 1) / 2 ))p" > "$scratch/median"
+  read -r seconds rss < "$scratch/median"
+  local gave=-
+  [ "$what" = hunks ] && gave=$(wc -l < "$scratch/out")
+  [ "$what" = patch ] && gave=$( [ -s "$scratch/patch" ] && wc -c < "$scratch/patch" || echo none)
+  printf '%s\t%s\t%s\t%s\n' "$name" "$seconds" "$rss" "$gave" | tee -a "$scratch/real"
+}
+
+# Each real pair with each tool, one after the other in this run, on all
+# the processors and then on two.
+timed_real() {
+  echo "=== real pairs (name, seconds, peak RSS KiB, hunks or patch bytes); load $(cut -d' ' -f1-3 /proc/loadavg)"
+  local pair cpus
+  for cpus in all 2; do
+    local pin=()
+    [ "$cpus" = 2 ] && pin=(taskset -c 0,1)
+    for pair in esbuild typescript sqlite ext4; do
+      local one=$real/$pair.1 two=$real/$pair.2 at="$pair, $cpus cpus"
+      warm "$one" "$two"
+      measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
+      measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
+      measure_real "$at, --shifts --merge 64" hunks "${pin[@]}" "$dd" --shifts --merge 64 "$one" "$two"
+      measure_real "$at, xdelta3" patch "${pin[@]}" xdelta3 -e -f -s "$one" "$two" "$scratch/patch"
+      measure_real "$at, zstd" patch "${pin[@]}" zstd -q -f --patch-from="$one" --long=31 "$two" -o "$scratch/patch"
+    done
+  done
+}
+export -f measure measure_real warm timed timed_real
+export dd runs scratch real
 # On a shared machine DUMPDIFF_BENCH_LOCK names a lock file that keeps two
 # timed runs apart; not taken again when the caller (bench-dumpdiff.sh)
 # holds it.
-if [ -n "${DUMPDIFF_BENCH_LOCK:-}" ] && [ -z "${DUMPDIFF_BENCH_LOCKED:-}" ]; then
-  flock "$DUMPDIFF_BENCH_LOCK" bash -c timed
-else
-  bash -c timed
-fi
+run_timed() {
+  if [ -n "${DUMPDIFF_BENCH_LOCK:-}" ] && [ -z "${DUMPDIFF_BENCH_LOCKED:-}" ]; then
+    flock "$DUMPDIFF_BENCH_LOCK" bash -c "$1"
+  else
+    bash -c "$1"
+  fi
+}
+[ -z "$real_only" ] && run_timed timed
+run_timed timed_real
+
+# The real pairs as a table for the performance page, and the goals' ratios.
+echo "=== real pairs"
+awk -F'\t' '
+  { split($1, key, ", "); at = key[1] ", " key[2]; tool = key[3]; t[at, tool] = $2; m[at, tool] = $3; g[at, tool] = $4
+    if (!(at in seen)) { seen[at] = 1; order[++n] = at } }
+  function fig(at, tool) { return sprintf("%.2f s, %.0f MiB", t[at, tool], m[at, tool] / 1024) }
+  function ratio(a, b) { return b > 0 ? sprintf("%.1f", a / b) : "-" }
+  END {
+    print "| pair | hunks (--merge 64) | --shifts | --merge 64 | cat both | xdelta3 | zstd --patch-from --long=31 |"
+    print "|---|---:|---:|---:|---:|---:|---:|"
+    for (i = 1; i <= n; ++i) {
+      at = order[i]
+      printf "| %s | %s (%s) | %s | %s | %.3f s | %s | %s |\n", at, g[at, "--shifts"], g[at, "--shifts --merge 64"],
+        fig(at, "--shifts"), fig(at, "--shifts --merge 64"), t[at, "cat both"], fig(at, "xdelta3"), fig(at, "zstd")
+    }
+    print ""
+    for (i = 1; i <= n; ++i) {
+      at = order[i]; s = t[at, "--shifts"]
+      printf "%s: --shifts / cat = %s (goal for programs <= 10); xdelta3 / --shifts = %s (goal >= 10), memory %s x; zstd / --shifts = %s (goal >= 3), memory %s x (goal >= 4)\n",
+        at, ratio(s, t[at, "cat both"]), ratio(t[at, "xdelta3"], s), ratio(m[at, "xdelta3"], m[at, "--shifts"]),
+        ratio(t[at, "zstd"], s), ratio(m[at, "zstd"], m[at, "--shifts"])
+    }
+  }' "$scratch/real"
+[ -n "$real_only" ] && exit 0
 
 echo "=== ratios"
 awk -F'\t' '

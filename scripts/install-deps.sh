@@ -6,8 +6,9 @@
 # packaging tools for dumpdiff's manual page and package.
 # Safe to run again: it does nothing when all is there.
 #   install-deps.sh [--bench]   --bench: also the benchmarks' tools (hyperfine,
-#                               GNU time, strace, perf, xdelta3, zstd, bsdiff),
-#                               which the tests do not need
+#                               GNU time, strace, perf, xdelta3, zstd, bsdiff,
+#                               sqlite3, e2fsprogs, npm), which the tests do
+#                               not need
 set -euo pipefail
 
 need_root() {
@@ -36,8 +37,12 @@ packages=(
 if [ "${1:-}" = "--bench" ]; then packages+=(hyperfine time); fi
 # dumpdiff's benchmark: its system calls and where its time goes.
 if [ "${1:-}" = "--bench" ]; then packages+=(strace linux-perf); fi
-# dumpdiff --shifts beside the tools that follow inserted and deleted bytes.
-if [ "${1:-}" = "--bench" ]; then packages+=(xdelta3 zstd bsdiff); fi
+# dumpdiff --shifts beside the tools that follow inserted and deleted bytes,
+# and the real pairs it is measured on: npm fetches two releases of a
+# program, sqlite3 makes a database, e2fsprogs an ext4 image (taskset is in
+# util-linux above). A Node.js that comes with its own npm keeps it.
+if [ "${1:-}" = "--bench" ]; then packages+=(xdelta3 zstd bsdiff sqlite3 e2fsprogs); fi
+if [ "${1:-}" = "--bench" ] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shifts/align.h"
+#include "shifts/hunk_merge.h"
 #include "source/byte_source.h"
 #include "cli/console.h"
 #include "cli/options.h"
@@ -94,7 +95,11 @@ int CompareWithShifts(const CommandLine& line, std::unique_ptr<ByteSource> sourc
   std::optional<Outcome<AlignSummary>> outcome;
   {
     HunkReportSink sink(report, progress);
-    outcome.emplace(Align(*sources[0], *sources[1], align, sink));
+    if (line.merge_given) {
+      outcome.emplace(AlignMerged(*sources[0], *sources[1], align, line.merge_gap, sink));
+    } else {
+      outcome.emplace(Align(*sources[0], *sources[1], align, sink));
+    }
     sink.Flush();
   }
   if (EndedInTrouble(progress, *outcome)) return kTrouble;

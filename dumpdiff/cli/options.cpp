@@ -40,9 +40,28 @@ const NumberOption kNumberOptions[] = {
     {"--window", kSmallestWindow, kLargestWindow},
 };
 
+// The units a size may end in (either case), largest first.
+struct SizeUnit {
+  char suffix;
+  unsigned shift;  // the unit is 1 << shift bytes
+};
+constexpr SizeUnit kSizeUnits[] = {{'G', 30}, {'M', 20}, {'K', 10}};
+
+// A size as the options take it: a count of the largest unit that divides
+// it, or of bytes.
+std::string SizeText(std::uint64_t bytes) {
+  for (const SizeUnit& unit : kSizeUnits) {
+    if (bytes != 0 && bytes % (std::uint64_t{1} << unit.shift) == 0) {
+      return std::to_string(bytes >> unit.shift) + unit.suffix;
+    }
+  }
+  return std::to_string(bytes);
+}
+
 std::string RangeText(const NumberOption& option) {
   if (std::string(option.name) == "--window") {
-    return "a size in bytes from 64K to 1G; K, M and G multiply by 1024";
+    return "a size in bytes from " + SizeText(option.least) + " to " + SizeText(option.most) +
+           "; K, M and G multiply by 1024";
   }
   std::string text = "a whole number";
   if (option.least > 0) text += " from " + std::to_string(option.least);
@@ -58,9 +77,9 @@ bool ParseSize(const std::string& text, std::uint64_t least, std::uint64_t most,
   std::uint64_t unit = 1;
   if (!digits.empty()) {
     const char last = digits.back();
-    if (last == 'K' || last == 'k') unit = std::uint64_t{1} << 10;
-    if (last == 'M' || last == 'm') unit = std::uint64_t{1} << 20;
-    if (last == 'G' || last == 'g') unit = std::uint64_t{1} << 30;
+    for (const SizeUnit& size : kSizeUnits) {
+      if (last == size.suffix || last == size.suffix - 'A' + 'a') unit = std::uint64_t{1} << size.shift;
+    }
     if (unit != 1) digits.pop_back();
   }
   std::uint64_t count = 0;
@@ -194,10 +213,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     parsed.error = "standard input ('-') can be only one of the two files";
     return parsed;
   }
-  if (line.shifts && line.merge_given) {
-    parsed.error = "--merge means nothing with --shifts";
-    return parsed;
-  }
   if (!line.shifts && line.window != 0) {
     parsed.error = "--window works only with --shifts";
     return parsed;
@@ -227,10 +242,12 @@ std::string HelpText() {
          "\n"
          "  -s, --quiet, --silent   print nothing; the exit status tells\n"
          "      --max N             stop after N lines of runs (of hunks with --shifts)\n"
-         "      --merge GAP         join runs at most GAP equal bytes apart\n"
+         "      --merge GAP         join runs at most GAP equal bytes apart (with --shifts,\n"
+         "                          hunks: into one changed hunk)\n"
          "      --shifts            follow inserted and deleted bytes: list hunks\n"
          "      --window SIZE       with --shifts: look this far ahead for where the files\n"
-         "                          agree again (default 18M; K, M, G suffixes)\n"
+         "                          agree again (default " + SizeText(kDefaultWindow) +
+         "; K, M, G suffixes)\n"
          "      --json              one JSON object per line instead of the text lines\n"
          "      --rows              each 16-byte line with a difference, both files' bytes;\n"
          "                          with --shifts, each hunk's lines in both files\n"

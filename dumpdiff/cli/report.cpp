@@ -2,26 +2,13 @@
 
 #include <cstdio>
 
+#include "cli/cells.h"
+#include "compare/byte_text.h"
+
 namespace dumpdiff {
 namespace {
 
 constexpr std::size_t kFlushAt = 64 * 1024;
-constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kGreen[] = "\x1b[32m";
-constexpr char kPlain[] = "\x1b[0m";
-
-// Lowercase hexadecimal, at least `digits` digits.
-char* PutHex(char* at, std::uint64_t value, int digits) {
-  char reversed[16];
-  int count = 0;
-  do {
-    reversed[count++] = kHexDigits[value & 0xf];
-    value >>= 4;
-  } while (value != 0);
-  while (count < digits) reversed[count++] = '0';
-  while (count > 0) *at++ = reversed[--count];
-  return at;
-}
 
 char* PutDecimal(char* at, std::uint64_t value) {
   char reversed[20];
@@ -37,12 +24,6 @@ char* PutDecimal(char* at, std::uint64_t value) {
 char* PutText(char* at, const char* text) {
   while (*text != '\0') *at++ = *text++;
   return at;
-}
-
-int HexWidth(std::uint64_t value) {
-  int width = 8;
-  while (width < 16 && (value >> (4 * width)) != 0) ++width;
-  return width;
 }
 
 std::string Decimal(std::uint64_t value) {
@@ -84,27 +65,6 @@ std::string Duration(double seconds) {
   return text;
 }
 
-// One line of cells: each present cell as two hex digits, cells one blank
-// apart, absent cells blank, no blanks at the end.
-char* PutCells(char* at, const unsigned char* bytes, const Row& row, bool colour) {
-  char* end = at;  // just past the last cell written
-  for (unsigned cell = 0; cell < 16; ++cell) {
-    if (cell > 0) *at++ = ' ';
-    if (!(row.present & (1u << cell))) {
-      *at++ = ' ';
-      *at++ = ' ';
-      continue;
-    }
-    const bool differs = row.differs & (1u << cell);
-    if (colour && differs) at = PutText(at, kGreen);
-    *at++ = kHexDigits[bytes[cell] >> 4];
-    *at++ = kHexDigits[bytes[cell] & 0xf];
-    if (colour && differs) at = PutText(at, kPlain);
-    end = at;
-  }
-  return end;
-}
-
 char* PutBlanks(char* at, int count) {
   while (count-- > 0) *at++ = ' ';
   return at;
@@ -114,7 +74,7 @@ char* PutBlanks(char* at, int count) {
 
 void AppendOffset(std::string& out, std::uint64_t offset) {
   char text[16];
-  out.append(text, PutHex(text, offset, 8));
+  out.append(text, PutOffset(text, offset));
 }
 
 std::string Counted(std::uint64_t count, const char* one, const char* many) {
@@ -123,9 +83,9 @@ std::string Counted(std::uint64_t count, const char* one, const char* many) {
 
 void AppendRunLine(std::string& out, const Run& run, const std::string& tail_name) {
   char line[80];
-  char* at = PutHex(line, run.first, 8);
+  char* at = PutOffset(line, run.first);
   *at++ = '-';
-  at = PutHex(at, run.last, 8);
+  at = PutOffset(at, run.last);
   *at++ = ' ';
   at = PutDecimal(at, run.count);
   if (run.only_in != 0) {
@@ -169,23 +129,19 @@ void AppendRunJson(std::string& out, const Run& run, const std::string& tail_nam
 }
 
 void AppendRowLines(std::string& out, const Row& row, bool colour) {
-  // Three lines of at most 18 + 16 * 12 characters each.
-  char text[3 * (20 + 16 * 12) + 8];
-  const int width = HexWidth(row.offset);
-  char* at = PutHex(text, row.offset, 8);
+  // Three lines: an offset, two blanks and the cells, each.
+  char text[3 * (16 + 2 + kCellsTextMost + 2)];
+  const int width = OffsetWidth(row.offset);
+  char* at = PutOffset(text, row.offset);
   at = PutBlanks(at, 2);
-  at = PutCells(at, row.first, row, colour);
+  at = PutCells(at, row.first, row.present, row.differs, colour);
   at = PutText(at, kLineEnd);
   at = PutBlanks(at, width + 2);
-  at = PutCells(at, row.second, row, colour);
+  at = PutCells(at, row.second, row.present, row.differs, colour);
   at = PutText(at, kLineEnd);
+  // Every row holds a difference: without colour, its marks' line.
   if (!colour) {
-    const char* line = at;
-    for (unsigned cell = 0; cell < 16; ++cell) {
-      if (!(row.differs & (1u << cell))) continue;
-      at = PutBlanks(at, width + 2 + 3 * static_cast<int>(cell) - static_cast<int>(at - line));
-      at = PutText(at, "^^");
-    }
+    at = PutMarks(at, static_cast<std::size_t>(width) + 2, row.differs);
     at = PutText(at, kLineEnd);
   }
   out.append(text, at);

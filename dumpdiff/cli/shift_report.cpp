@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "cli/cells.h"
+#include "compare/byte_text.h"
+
 namespace dumpdiff {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kGreen[] = "\x1b[32m";
-constexpr char kPlain[] = "\x1b[0m";
 
 // "START-END", or "OFFSET" for no bytes.
 void PutSide(std::string& out, std::uint64_t offset, std::uint64_t length) {
@@ -36,39 +35,30 @@ void PutContext(std::string& out, int file, const HunkContext& context, std::uin
   for (std::size_t line = 0; line < lines; ++line) {
     const std::uint64_t line_offset = context.line_offset + 16 * line;
     if (16 * line >= context.count) break;
-    std::string text = std::to_string(file) + " ";
-    AppendOffset(text, line_offset);
-    const std::size_t cells_at = text.size() + 2;
-    text += "  ";
-    std::string marks;
-    std::size_t written = text.size();  // just past the last cell
-    for (unsigned cell = 0; cell < 16; ++cell) {
-      const std::size_t index = 16 * line + cell;
-      if (cell > 0) text += ' ';
-      if (index >= context.count) {
-        text += "  ";
-        continue;
-      }
+    std::uint16_t present = 0;
+    std::uint16_t marked = 0;
+    for (unsigned cell = 0; cell < kCellsPerLine; ++cell) {
+      if (16 * line + cell >= context.count) break;
+      present |= static_cast<std::uint16_t>(1u << cell);
       const std::uint64_t at = line_offset + cell;
-      const bool marked = at >= offset && at < offset + length;
-      const unsigned char byte = context.bytes[index];
-      if (colour && marked) text += kGreen;
-      text += kHexDigits[byte >> 4];
-      text += kHexDigits[byte & 0xf];
-      if (colour && marked) text += kPlain;
-      written = text.size();
-      if (marked && !colour) {
-        marks.resize(cells_at + 3 * cell, ' ');
-        marks += "^^";
-      }
+      if (at >= offset && at < offset + length) marked |= static_cast<std::uint16_t>(1u << cell);
     }
-    text.resize(written);
-    out += text;
+    // "N ", an offset, two blanks and the cells.
+    char text[2 + 16 + 2 + kCellsTextMost];
+    char* at = text;
+    *at++ = static_cast<char>('0' + file);
+    *at++ = ' ';
+    at = PutOffset(at, line_offset);
+    *at++ = ' ';
+    *at++ = ' ';
+    const std::size_t cells_at = static_cast<std::size_t>(at - text);
+    at = PutCells(at, context.bytes + 16 * line, present, marked, colour);
+    out.append(text, at);
     out += kLineEnd;
-    if (!marks.empty()) {
-      out += marks;
-      out += kLineEnd;
-    }
+    if (colour || marked == 0) continue;
+    at = PutMarks(text, cells_at, marked);
+    out.append(text, at);
+    out += kLineEnd;
   }
 }
 

@@ -1,11 +1,10 @@
 #include "compare/first_difference.h"
 
-#include <cstdint>
 #include <cstring>
 
-// As for the same-offset comparison: the 32-bit Windows build targets i686
-// without SSE2 by default, and every processor that runs a current Windows
-// has it.
+// The 32-bit Windows build targets i686 without SSE2 by default; every
+// processor that runs a current Windows has it, and it doubles the speed of
+// the equality test here.
 #if defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
 #pragma GCC target("sse2")
 #endif
@@ -13,12 +12,23 @@
 namespace dumpdiff {
 namespace {
 
+// Two 64-bit words: one SSE2 register where the target has them, plain
+// words where it has not.
 typedef std::uint64_t Lanes __attribute__((vector_size(16)));
 
-// Whether 64 bytes agree, four lanes at a time.
-inline bool BlockEqual(const unsigned char* first, const unsigned char* second) {
+// The blocks that equal stretches are passed in, multiples of the lanes.
+// FindRuns tests a coarse block at once and looks into one that differs a
+// fine block at a time, and into a fine block that differs byte by byte;
+// FirstDifference goes a fine block at a time.
+constexpr std::size_t kCoarseBlock = 1024;
+constexpr std::size_t kFineBlock = 64;
+
+// Whether first[0..length) and second[0..length) agree, `length` a
+// multiple of the lanes: the lanes' differences are gathered, and tested
+// once at the end.
+inline bool LanesEqual(const unsigned char* first, const unsigned char* second, std::size_t length) {
   Lanes any = {0, 0};
-  for (std::size_t i = 0; i < 64; i += sizeof(Lanes)) {
+  for (std::size_t i = 0; i < length; i += sizeof(Lanes)) {
     Lanes x, y;
     std::memcpy(&x, first + i, sizeof x);
     std::memcpy(&y, second + i, sizeof y);
@@ -34,12 +44,35 @@ inline bool WordEqual(const unsigned char* first, const unsigned char* second) {
   return x == y;
 }
 
+// Adds the differing bytes offset..offset + length - 1, continuing the last
+// run when it ends just before them.
+inline void AddStretch(std::vector<Run>& runs, std::uint64_t offset, std::uint64_t length) {
+  if (!runs.empty() && runs.back().only_in == 0 && runs.back().last + 1 == offset) {
+    runs.back().last += length;
+    runs.back().count += length;
+  } else {
+    runs.push_back(Run{offset, offset + length - 1, length, 0});
+  }
+}
+
+inline void FindRunsBytewise(const unsigned char* first, const unsigned char* second,
+                             std::size_t length, std::uint64_t base, std::vector<Run>& runs) {
+  std::size_t i = 0;
+  for (;;) {
+    while (i < length && first[i] == second[i]) ++i;
+    if (i == length) return;
+    const std::size_t from = i;
+    while (i < length && first[i] != second[i]) ++i;
+    AddStretch(runs, base + from, i - from);
+  }
+}
+
 }  // namespace
 
 std::size_t FirstDifference(const unsigned char* first, const unsigned char* second,
                             std::size_t length) {
   std::size_t i = 0;
-  while (i + 64 <= length && BlockEqual(first + i, second + i)) i += 64;
+  while (i + kFineBlock <= length && LanesEqual(first + i, second + i, kFineBlock)) i += kFineBlock;
   while (i + 8 <= length && WordEqual(first + i, second + i)) i += 8;
   while (i < length && first[i] == second[i]) ++i;
   return i;
@@ -54,6 +87,23 @@ std::size_t CommonBefore(const unsigned char* first, const unsigned char* second
     ++n;
   }
   return n;
+}
+
+void FindRuns(const unsigned char* first, const unsigned char* second, std::size_t length,
+              std::uint64_t base, std::vector<Run>& runs) {
+  std::size_t i = 0;
+  for (; i + kCoarseBlock <= length; i += kCoarseBlock) {
+    if (LanesEqual(first + i, second + i, kCoarseBlock)) continue;
+    for (std::size_t j = i; j < i + kCoarseBlock; j += kFineBlock) {
+      if (LanesEqual(first + j, second + j, kFineBlock)) continue;
+      FindRunsBytewise(first + j, second + j, kFineBlock, base + j, runs);
+    }
+  }
+  for (; i + kFineBlock <= length; i += kFineBlock) {
+    if (LanesEqual(first + i, second + i, kFineBlock)) continue;
+    FindRunsBytewise(first + i, second + i, kFineBlock, base + i, runs);
+  }
+  FindRunsBytewise(first + i, second + i, length - i, base + i, runs);
 }
 
 }  // namespace dumpdiff

@@ -1,14 +1,18 @@
-// The fast equality test of the shift-following comparison: where two
-// blocks stop agreeing.
+// Where two blocks stop agreeing: the one equality test of both
+// comparisons. Equal stretches are passed 16 bytes (two 64-bit lanes) at a
+// time; only where a block differs are its bytes looked at one by one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "compare/run.h"
 
 namespace dumpdiff {
 
 // The index of the first byte where first[0..length) and second[0..length)
-// differ, or `length` when they agree throughout. Equal stretches are passed
-// 16 bytes at a time.
+// differ, or `length` when they agree throughout.
 std::size_t FirstDifference(const unsigned char* first, const unsigned char* second,
                             std::size_t length);
 
@@ -16,5 +20,12 @@ std::size_t FirstDifference(const unsigned char* first, const unsigned char* sec
 // `most` bytes: the length of the common stretch that ends just before them.
 std::size_t CommonBefore(const unsigned char* first, const unsigned char* second,
                          std::size_t most);
+
+// Appends to `runs` the runs of differing bytes of first[0..length) and
+// second[0..length), whose byte 0 lies at file offset `base`. A run that
+// ends where the vector's last run ended one byte before `base` continues
+// it.
+void FindRuns(const unsigned char* first, const unsigned char* second, std::size_t length,
+              std::uint64_t base, std::vector<Run>& runs);
 
 }  // namespace dumpdiff

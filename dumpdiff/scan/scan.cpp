@@ -10,7 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "scan/chunk_compare.h"
+#include "compare/first_difference.h"
+#include "scan/chunk_rows.h"
 #include "source/page_buffer.h"
 
 namespace dumpdiff {
@@ -110,8 +111,10 @@ class Scanner {
   std::uint64_t ChunksPerUnit() const;
   void Work(WorkerSpace& space);
   void CompareUnit(std::uint64_t unit, WorkerSpace& space, UnitResult& result);
+  // The chunk at `offset` of one source, read for `unit`: how many bytes
+  // came, which is fewer than a chunk only at the source's end.
   Outcome<std::size_t> ReadChunk(int source, std::uint64_t unit, std::uint64_t offset,
-                                 unsigned char* buffer, std::size_t want);
+                                 unsigned char* buffer);
   bool WaitForStreamTurn(std::uint64_t unit);
   void EndBefore(std::uint64_t unit);
   bool HandOver(UnitResult& result);  // false once the scan should stop
@@ -166,9 +169,16 @@ bool Scanner::WaitForStreamTurn(std::uint64_t unit) {
 }
 
 Outcome<std::size_t> Scanner::ReadChunk(int source, std::uint64_t unit, std::uint64_t offset,
-                                        unsigned char* buffer, std::size_t want) {
+                                        unsigned char* buffer) {
   ByteSource& from = *sources_[source];
-  if (from.positional()) return from.read_at(offset, buffer, want);
+  const std::size_t want = options_.chunk_size;
+  if (const std::optional<std::uint64_t> size = from.known_size()) {
+    // A file: exactly the bytes it had there when it was opened.
+    const std::size_t length =
+        *size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - offset)) : 0;
+    if (std::optional<Fault> fault = ReadExactly(from, offset, buffer, length)) return *fault;
+    return length;
+  }
 
   StreamState& stream = streams_[source];
   // Past the stream's end nothing is read: the bytes are not there, and a
@@ -207,18 +217,9 @@ void Scanner::CompareUnit(std::uint64_t unit, WorkerSpace& space, UnitResult& re
     const std::uint64_t offset = result.offset + c * chunk;
     std::size_t got[2] = {0, 0};
     for (int s = 0; s < 2; ++s) {
-      std::size_t want = options_.chunk_size;
-      if (auto size = sources_[s]->known_size()) {
-        want = *size > offset ? static_cast<std::size_t>(std::min<std::uint64_t>(want, *size - offset))
-                              : 0;
-      }
-      Outcome<std::size_t> read = ReadChunk(s, unit, offset, space.buffers[s].data(), want);
+      Outcome<std::size_t> read = ReadChunk(s, unit, offset, space.buffers[s].data());
       if (!read.ok()) {
         result.fault = read.fault();
-        return;
-      }
-      if (read.value() < want && sources_[s]->known_size()) {
-        result.fault = Fault{FaultKind::changed_length, sources_[s]->name(), ""};
         return;
       }
       got[s] = read.value();
@@ -361,9 +362,7 @@ std::optional<Fault> Scanner::FinishLengths() {
   for (int s = 0; s < 2; ++s) {
     ByteSource& from = *sources_[s];
     if (auto size = from.known_size()) {
-      Outcome<std::optional<std::uint64_t>> now = from.current_size();
-      if (!now.ok()) return now.fault();
-      if (now.value() != size) return Fault{FaultKind::changed_length, from.name(), ""};
+      if (std::optional<Fault> fault = CheckLengthKept(from)) return fault;
       *sizes[s] = *size;
       continue;
     }

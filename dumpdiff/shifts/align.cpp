@@ -1228,16 +1228,7 @@ bool Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length, HunkCon
 
 void Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkContext* saved_second) {
   if (stop_) return;
-  const int kind = static_cast<int>(hunk.kind());
-  ++summary_.hunks[kind];
-  switch (hunk.kind()) {
-    case HunkKind::changed:
-      summary_.changed_first_bytes += hunk.first_length;
-      summary_.changed_second_bytes += hunk.second_length;
-      break;
-    case HunkKind::inserted: summary_.inserted_bytes += hunk.second_length; break;
-    case HunkKind::deleted: summary_.deleted_bytes += hunk.first_length; break;
-  }
+  summary_.Count(hunk);
   if (options_.want_context) {
     HunkContext context[2];
     const HunkContext* shown[2] = {saved_first, saved_second};
@@ -1251,7 +1242,7 @@ void Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first, const HunkC
     sink_.OnHunk(hunk, nullptr, nullptr);
   }
   const std::uint64_t total = summary_.hunks[0] + summary_.hunks[1] + summary_.hunks[2];
-  if (options_.max_hunks != 0 && total >= options_.max_hunks) {
+  if ((options_.max_hunks != 0 && total >= options_.max_hunks) || !sink_.WantsMore()) {
     stop_ = true;
     summary_.stopped = true;
   }

@@ -66,6 +66,9 @@ class HunkSink {
   virtual void OnHunk(const Hunk&, const HunkContext* /*first*/, const HunkContext* /*second*/) {}
   // Bytes of FILE1 passed so far, now and then.
   virtual void OnProgress(std::uint64_t) {}
+  // Asked after each hunk: false ends the comparison there, as max_hunks
+  // does (the summary then says it stopped).
+  virtual bool WantsMore() const { return true; }
 };
 
 struct AlignSummary {
@@ -79,6 +82,19 @@ struct AlignSummary {
   std::optional<std::uint64_t> second_size;
   bool differ = false;
   bool stopped = false;  // ended early by max_hunks or stop_at_first_difference
+
+  // Counts one hunk handed over, by its kind and bytes.
+  void Count(const Hunk& hunk) {
+    ++hunks[static_cast<int>(hunk.kind())];
+    switch (hunk.kind()) {
+      case HunkKind::changed:
+        changed_first_bytes += hunk.first_length;
+        changed_second_bytes += hunk.second_length;
+        break;
+      case HunkKind::inserted: inserted_bytes += hunk.second_length; break;
+      case HunkKind::deleted: deleted_bytes += hunk.first_length; break;
+    }
+  }
 };
 
 // Compares the two sources. A fault of either ends the comparison; then no

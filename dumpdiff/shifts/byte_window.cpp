@@ -64,7 +64,7 @@ std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t wan
     end_ += got.value();
     if (got.value() < want) {
       // A file ends where it was opened; one that ends sooner has shrunk.
-      if (size) return Fault{FaultKind::changed_length, source_.name(), ""};
+      if (size) return ChangedLength(source_);
       ended_ = true;
     } else if (size && end_ == *size) {
       ended_ = true;
@@ -124,12 +124,7 @@ std::optional<Fault> ByteWindow::Finish() {
   while (!ended_) {
     if (std::optional<Fault> fault = Fill(end_, end_ + read_size_, end_)) return fault;
   }
-  if (const std::optional<std::uint64_t> size = source_.known_size()) {
-    Outcome<std::optional<std::uint64_t>> now = source_.current_size();
-    if (!now.ok()) return now.fault();
-    if (now.value() != size) return Fault{FaultKind::changed_length, source_.name(), ""};
-  }
-  return std::nullopt;
+  return CheckLengthKept(source_);
 }
 
 }  // namespace dumpdiff

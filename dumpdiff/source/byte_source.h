@@ -39,13 +39,31 @@ class ByteSource {
   virtual Outcome<std::optional<std::uint64_t>> current_size() = 0;
 };
 
+// The fault of a file that is no longer as long as it was when it was
+// opened.
+inline Fault ChangedLength(const ByteSource& source) {
+  return Fault{FaultKind::changed_length, source.name(), ""};
+}
+
 // Reads exactly `length` bytes at `offset` of a file whose length is known
 // from the start: fewer mean that it has shrunk since it was opened.
 inline std::optional<Fault> ReadExactly(ByteSource& source, std::uint64_t offset, unsigned char* buffer,
                                         std::size_t length) {
   Outcome<std::size_t> got = source.read_at(offset, buffer, length);
   if (!got.ok()) return got.fault();
-  if (got.value() < length) return Fault{FaultKind::changed_length, source.name(), ""};
+  if (got.value() < length) return ChangedLength(source);
+  return std::nullopt;
+}
+
+// At the end of a comparison: a file whose length was known from the start
+// must have it still. A stream, whose length is where its reads ended, has
+// nothing to check.
+inline std::optional<Fault> CheckLengthKept(ByteSource& source) {
+  const std::optional<std::uint64_t> size = source.known_size();
+  if (!size) return std::nullopt;
+  Outcome<std::optional<std::uint64_t>> now = source.current_size();
+  if (!now.ok()) return now.fault();
+  if (now.value() != size) return ChangedLength(source);
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 
 #include "shifts/align.h"
 #include "hunk_checker.h"
+#include "random_bytes.h"
 #include "test_sources.h"
 
 namespace dumpdiff_test {
@@ -17,16 +18,6 @@ using dumpdiff::Align;
 using dumpdiff::AlignOptions;
 using dumpdiff::AlignSummary;
 using dumpdiff::Hunk;
-
-std::string RandomBytes(std::size_t length, std::uint64_t seed) {
-  std::mt19937_64 random(seed);
-  std::string bytes(length, '\0');
-  for (std::size_t i = 0; i < length; i += 8) {
-    const std::uint64_t word = random();
-    for (std::size_t k = 0; k < 8 && i + k < length; ++k) bytes[i + k] = static_cast<char>(word >> (8 * k));
-  }
-  return bytes;
-}
 
 struct Result {
   std::vector<Hunk> hunks;

@@ -88,6 +88,35 @@ def plant(a, edits, rng):
     return bytes(b), hunks
 
 
+def joined(hunks, gap):
+    """The hunks with those at most GAP equal bytes apart joined into one."""
+    out = []
+    for i, n, j, m in hunks:
+        if out and i - (out[-1][0] + out[-1][1]) <= gap:
+            oi, _, oj, _ = out[-1]
+            out[-1] = (oi, i + n - oi, oj, j + m - oj)
+        else:
+            out.append((i, n, j, m))
+    return out
+
+
+def shift_summary(hunks, a):
+    """The summary line of a complete listing of HUNKS on FILE1 A."""
+    plural = lambda count, one, many: "%d %s" % (count, one if count == 1 else many)
+    kinds = [[h for h in hunks if h[1] > 0 and h[3] > 0], [h for h in hunks if h[1] == 0],
+             [h for h in hunks if h[3] == 0]]
+    text = plural(len(hunks), "hunk", "hunks") + ": %d changed" % len(kinds[0])
+    if kinds[0]:
+        text += " (%s of a, %d of b)" % (plural(sum(h[1] for h in kinds[0]), "byte", "bytes"),
+                                        sum(h[3] for h in kinds[0]))
+    for name, bytes_of, kind in (("inserted", 3, kinds[1]), ("deleted", 1, kinds[2])):
+        text += ", %d %s" % (len(kind), name)
+        if kind:
+            text += " (%s)" % plural(sum(h[bytes_of] for h in kind), "byte", "bytes")
+    text += "; %s matched" % plural(len(a) - sum(h[1] for h in hunks), "byte", "bytes")
+    return summary(text)
+
+
 def diff_cost(folder, a, b):
     """Added plus deleted lines of GNU diff --minimal over one byte per line."""
     for name, data in (("a.lines", a), ("b.lines", b)):
@@ -346,7 +375,6 @@ class Shifts(Folder):
     def test_usage_errors(self):
         self.pair(b"a", b"b")
         cases = [
-            (["--shifts", "--merge", "3"], "--merge means nothing with --shifts"),
             (["--window", "1M"], "--window works only with --shifts"),
             (["--shifts", "--window", "1000"],
              "invalid --window value '1000' (a size in bytes from 64K to 1G; K, M and G multiply by 1024)"),
@@ -364,6 +392,90 @@ class Shifts(Folder):
         code, out, _ = self.dumpdiff("--help")
         for option in ["--shifts", "--window SIZE", "--json"]:
             self.assertIn(option, out)
+
+
+class ShiftsMerge(Folder):
+    """--merge GAP with --shifts: hunks at most GAP equal bytes apart joined."""
+
+    def shifts(self, *args, **kwargs):
+        return self.dumpdiff("--shifts", *args, **kwargs)
+
+    def pairs(self):
+        rng = random.Random(8)
+        a = rng.randbytes(200000)
+        # Equal stretches of 20, 33, 40, 100 and 5000 bytes between the hunks,
+        # and edits a few bytes apart, which the aligner splits.
+        b, _ = plant(a, [(1000, 0, 5), (1020, 4, 0), (1057, 2, 2), (1099, 0, 1), (1200, 1, 0),
+                         (6201, 30, 31), (90000, 0, 2), (90005, 3, 0), (90012, 1, 1),
+                         (199990, 10, 3)], rng)
+        yield "planted edits", a, b
+        yield "a pointer-like change every 48 bytes", a, bytes(
+            x ^ 0x5a if k % 48 < 4 and 50000 <= k < 60000 else x for k, x in enumerate(a))
+        yield "an insertion and a deletion 40 bytes apart", a, a[:500] + b"\0\1\2" + a[500:540] + a[560:]
+        yield "unrelated files", rng.randbytes(3000), rng.randbytes(5000)
+        yield "identical files", a, a
+
+    def test_joined_list_applies_and_gap_zero_is_no_merging(self):
+        for name, a, b in self.pairs():
+            self.pair(a, b)
+            code, out, err = self.shifts("a", "b")
+            hunks = parse_hunks(out)
+            for gap in [0, 1, 20, 33, 40, 100, 4999, 5000, 1 << 40]:
+                with self.subTest(name, gap=gap):
+                    merged = self.shifts("--merge", str(gap), "a", "b")
+                    if gap == 0:
+                        self.assertEqual(merged, (code, out, err))
+                    got = parse_hunks(merged[1])
+                    check_hunks(a, b, got)
+                    self.assertEqual(got, joined(hunks, gap))
+                    self.assertEqual(merged[0], 1 if a != b else 0)
+                    self.assertEqual(merged[2], shift_summary(got, a) if a != b else err)
+                    # Text and JSON give the same hunks.
+                    _, out_json, _ = self.shifts("--json", "--merge=%d" % gap, "a", "b")
+                    self.assertEqual([(o["file1"]["offset"], o["file1"]["length"], o["file2"]["offset"],
+                                       o["file2"]["length"]) for o in map(json.loads, out_json.splitlines())],
+                                     got)
+
+    def test_joined_kinds_lines_and_max(self):
+        a = bytes(range(64))
+        b = a[:20] + b"\xaa\xbb" + a[20:40] + a[45:]
+        self.pair(a, b)
+        # An insertion and a deletion 20 equal bytes apart: one changed hunk
+        # over both and the bytes between, its two sides of different lengths.
+        self.assertEqual(self.shifts("--merge", "19", "a", "b")[1],
+                         "00000014 00000014-00000015 inserted\n00000028-0000002c 0000002a deleted\n")
+        code, out, err = self.shifts("--merge", "20", "a", "b")
+        self.assertEqual((code, out), (1, "00000014-0000002c 00000014-00000029 changed\n"))
+        self.assertEqual(err, summary("1 hunk: 1 changed (25 bytes of a, 22 of b), 0 inserted, 0 deleted; "
+                                      "39 bytes matched"))
+        # Its lines are those of its start in both files, the whole joined
+        # hunk marked.
+        code, out, _ = self.shifts("--rows", "--merge", "20", "a", "b")
+        self.assertEqual(out,
+                         "00000014-0000002c 00000014-00000029 changed\n"
+                         "1 00000010  10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f\n"
+                         "                        ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^\n"
+                         "1 00000020  20 21 22 23 24 25 26 27 28 29 2a 2b 2c 2d 2e 2f\n"
+                         "            ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^\n"
+                         "2 00000010  10 11 12 13 aa bb 14 15 16 17 18 19 1a 1b 1c 1d\n"
+                         "                        ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^\n"
+                         "2 00000020  1e 1f 20 21 22 23 24 25 26 27 2d 2e 2f 30 31 32\n"
+                         "            ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^ ^^\n")
+        # --max counts the joined hunks.
+        _, a, b = next(self.pairs())
+        self.pair(a, b)
+        every = parse_hunks(self.shifts("--merge", "40", "a", "b")[1])
+        self.assertGreater(len(every), 3)
+        code, out, err = self.shifts("--merge", "40", "--max", "3", "a", "b")
+        self.assertEqual((code, parse_hunks(out)), (1, every[:3]))
+        self.assertTrue(err.endswith("; stopped after 3 hunks (--max)\n"), err)
+        code, out, err = self.shifts("--merge", "40", "--max", str(len(every)), "a", "b")
+        self.assertEqual((code, parse_hunks(out), err), (1, every, shift_summary(every, a)))
+        self.assertEqual(self.shifts("-s", "--merge", "40", "a", "b"), (1, "", ""))
+
+    def test_help_tells_of_merge_with_shifts(self):
+        _, out, _ = self.dumpdiff("--help")
+        self.assertRegex(out, r"--merge GAP +join runs at most GAP equal bytes apart \(with --shifts,\n +hunks")
 
 
 class ShiftsProgress(Folder):
@@ -423,5 +535,5 @@ class ShiftsPastFourGiB(Folder):
 
 if __name__ == "__main__":
     cli_test.DUMPDIFF = os.path.abspath(sys.argv.pop(1))
-    quick = ["Shifts", "ShiftsProgress", "Json"]
+    quick = ["Shifts", "ShiftsMerge", "ShiftsProgress", "Json"]
     unittest.main(defaultTest=quick if len(sys.argv) == 1 else None)

@@ -1,0 +1,77 @@
+#include "shifts/hunk_merge.h"
+
+namespace dumpdiff {
+
+HunkMerger::HunkMerger(std::uint64_t gap, std::uint64_t max_hunks, HunkSink& next)
+    : gap_(gap), max_hunks_(max_hunks), next_(next) {}
+
+void HunkMerger::OnHunk(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
+  if (stopped_) return;
+  if (held_) {
+    // The hunks come in order and never touch: the stretch between is at
+    // least one byte, of the same length in both files.
+    const std::uint64_t held_end = hunk_.first_offset + hunk_.first_length;
+    if (hunk.first_offset - held_end <= gap_) {
+      hunk_.first_length = hunk.first_offset + hunk.first_length - hunk_.first_offset;
+      hunk_.second_length = hunk.second_offset + hunk.second_length - hunk_.second_offset;
+      return;
+    }
+    Pass();
+    if (max_hunks_ != 0 && counted_.hunks[0] + counted_.hunks[1] + counted_.hunks[2] >= max_hunks_) {
+      // One more is known to come: it is past the limit.
+      stopped_ = true;
+      return;
+    }
+  }
+  held_ = true;
+  hunk_ = hunk;
+  const HunkContext* given[2] = {first, second};
+  for (int s = 0; s < 2; ++s) {
+    has_context_[s] = given[s] != nullptr;
+    if (given[s] != nullptr) context_[s] = *given[s];
+  }
+}
+
+void HunkMerger::Pass() {
+  held_ = false;
+  counted_.Count(hunk_);
+  passed_end_ = hunk_.first_offset + hunk_.first_length;
+  next_.OnHunk(hunk_, has_context_[0] ? &context_[0] : nullptr, has_context_[1] ? &context_[1] : nullptr);
+}
+
+AlignSummary HunkMerger::Finish(const AlignSummary& aligned) {
+  if (held_ && !stopped_) Pass();
+  AlignSummary summary = aligned;
+  for (int kind = 0; kind < 3; ++kind) summary.hunks[kind] = counted_.hunks[kind];
+  summary.changed_first_bytes = counted_.changed_first_bytes;
+  summary.changed_second_bytes = counted_.changed_second_bytes;
+  summary.inserted_bytes = counted_.inserted_bytes;
+  summary.deleted_bytes = counted_.deleted_bytes;
+  // FILE1's bytes outside the hunks, up to where the listing ends.
+  const std::uint64_t in_hunks = counted_.changed_first_bytes + counted_.deleted_bytes;
+  if (stopped_) {
+    // As the aligner counts when its own limit stops it: up to the last
+    // hunk handed on, the lengths not yet known.
+    summary.stopped = true;
+    summary.matched_bytes = passed_end_ - in_hunks;
+    summary.first_size.reset();
+    summary.second_size.reset();
+  } else if (aligned.first_size) {
+    summary.matched_bytes = *aligned.first_size - in_hunks;
+  }
+  return summary;
+}
+
+Outcome<AlignSummary> AlignMerged(ByteSource& first, ByteSource& second, const AlignOptions& options,
+                                  std::uint64_t gap, HunkSink& sink) {
+  // Only whether the files differ: nothing to join.
+  if (options.stop_at_first_difference) return Align(first, second, options, sink);
+  AlignOptions unlimited = options;
+  unlimited.max_hunks = 0;
+  HunkMerger merger(gap, options.max_hunks, sink);
+  Outcome<AlignSummary> aligned = Align(first, second, unlimited, merger);
+  if (!aligned.ok()) return aligned;
+  return merger.Finish(aligned.value());
+}
+
+}  // namespace dumpdiff
