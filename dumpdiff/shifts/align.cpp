@@ -415,20 +415,6 @@ bool AgreesOnDiagonal(const unsigned char* first, const unsigned char* second, s
   return false;
 }
 
-// Whether `needle` (at least 8 bytes) occurs in hay[0..length). The
-// haystacks are short: each place is tested by its first 8 bytes.
-bool Holds(const unsigned char* hay, std::size_t length, const unsigned char* needle, std::size_t needle_length) {
-  if (length < needle_length) return false;
-  std::uint64_t head;
-  std::memcpy(&head, needle, sizeof head);
-  for (std::size_t at = 0; at + needle_length <= length; ++at) {
-    std::uint64_t word;
-    std::memcpy(&word, hay + at, sizeof word);
-    if (word == head && std::memcmp(hay + at + 8, needle + 8, needle_length - 8) == 0) return true;
-  }
-  return false;
-}
-
 // The common case of dense edits (a compiled program, whose pointers change
 // with the code they point into): the files agree again at the shift where
 // they stopped agreeing, p bytes on. That place is taken without a search
@@ -503,7 +489,9 @@ std::optional<Resync> Aligner::TryAtShift() {
     for (int s = 0; s < 2; ++s) {
       const unsigned char* needle = (s == 0 ? first : second) + needle_at;
       const unsigned char* hay = (s == 0 ? second : first) + from;
-      if (Holds(hay, static_cast<std::size_t>(haystack_end - from), needle, needle_length)) return std::nullopt;
+      if (HoldsBytes(hay, static_cast<std::size_t>(haystack_end - from), needle, needle_length)) {
+        return std::nullopt;
+      }
     }
   }
   return Resync{at_[0] + p, at_[1] + p, agree, solid, p};
