@@ -4,13 +4,23 @@
 //
 // The files are read in order into a window of each. While they agree they
 // are compared block by block with the fast equality test. Where they stop
-// agreeing, the aligner looks ahead for the nearest place where they agree
-// again for at least kMinimumAgreement bytes: every position of the first
-// kNearReach bytes is fingerprinted, so that a short insertion, deletion or
-// substitution is found at its least cost exactly; further on, content-
-// defined anchors (a rolling hash whose low bits are zero) are matched
-// through a bounded table, verified byte for byte and extended backwards to
-// the exact start. The bytes in between form one hunk.
+// agreeing, the aligner looks for the nearest place where they agree again
+// for at least kMinimumAgreement bytes (solid: kSolidAgreement bytes, or to
+// the end of both):
+//   - first the places within kTryReach bytes of each file, one by one
+//     (a few bytes overwritten, inserted or deleted);
+//   - then a search: every position of the first kNearReach bytes is
+//     fingerprinted, so that a short insertion, deletion or substitution is
+//     found at its least cost exactly; the content-defined anchors among
+//     them (a rolling hash whose top bits are zero) are noted too, and
+//     further on only the far anchors (more top bits zero) are, matched
+//     through a bounded table. Every match is verified byte for byte,
+//     extended backwards to the exact start of its agreement and weighed
+//     by its cost; a short agreement gives way to one that outlasts it.
+// The bytes in between form one hunk; a short one is refined into the
+// hunks of a shortest edit script. The values that shape the hunks are in
+// shape.h, those that only change the speed in speed.h; the driver's map
+// of its phases opens align.cpp.
 #pragma once
 
 #include <cstddef>
@@ -18,28 +28,14 @@
 #include <optional>
 
 #include "compare/hunk.h"
+#include "shifts/shape.h"
 #include "source/byte_source.h"
 #include "source/fault.h"
 
 namespace dumpdiff {
 
-// A changed hunk ends only where the files agree again for this many bytes
-// (or to the end of both), so that unrelated bytes give one long hunk and
-// not a hunk at every chance agreement.
-constexpr std::size_t kMinimumAgreement = 32;
-
-// Every position this far from where the files stopped agreeing is
-// fingerprinted; beyond it only the anchors are.
-constexpr std::size_t kNearReach = 8 * 1024;
-
-// An inserted or deleted block up to about this length is found: 16 MiB at
-// the default window, with room to spare. Of a file only the front of the
-// window is held in memory (the rest is read again where it is needed), of
-// a stream all of it: its memory is then one and a quarter times this per
-// stream, plus the read blocks and the anchor tables.
-constexpr std::size_t kDefaultWindow = 18 * 1024 * 1024;
-constexpr std::size_t kSmallestWindow = 64 * 1024;
-constexpr std::size_t kLargestWindow = std::size_t{1} << 30;
+// (kMinimumAgreement, kDefaultWindow, kSmallestWindow and kLargestWindow,
+// which the command line shows, are in shape.h.)
 
 // A few 16-byte lines of one file from the line that holds a hunk's start,
 // for the rows view.

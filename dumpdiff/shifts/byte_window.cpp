@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shifts/speed.h"
+
 namespace dumpdiff {
 
 ByteWindow::ByteWindow(ByteSource& source, std::size_t capacity, std::size_t resident, std::size_t read_size)
@@ -23,15 +25,14 @@ void ByteWindow::MoveToFront() {
   const std::size_t held = static_cast<std::size_t>(end_ - held_);
   unsigned char* data = buffer_.data() + front();
   const std::size_t gap = start_ - front();
-  if (pool_ == nullptr || held < (std::size_t{1} << 20)) {
+  if (pool_ == nullptr || held < kThreadedMove) {
     std::memmove(data, data + gap, held);
   } else {
-    constexpr std::size_t kPiece = 256 * 1024;
     for (std::size_t done = 0; done < held; done += gap) {
       const std::size_t round = std::min(gap, held - done);
-      pool_->Run((round + kPiece - 1) / kPiece, [&](std::size_t k) {
-        const std::size_t from = k * kPiece;
-        std::memcpy(data + done + from, data + gap + done + from, std::min(kPiece, round - from));
+      pool_->Run((round + kMovePiece - 1) / kMovePiece, [&](std::size_t k) {
+        const std::size_t from = k * kMovePiece;
+        std::memcpy(data + done + from, data + gap + done + from, std::min(kMovePiece, round - from));
       });
     }
   }
@@ -39,18 +40,18 @@ void ByteWindow::MoveToFront() {
 }
 
 // Of a stream every byte of the window stays in memory; of a file only
-// those from `near_from` on.
-void ByteWindow::Drop(std::uint64_t keep_from, std::uint64_t near_from) {
+// those from `resident_from` on.
+void ByteWindow::Drop(std::uint64_t keep_from, std::uint64_t resident_from) {
   begin_ = std::min(std::max(keep_from, begin_), end_);
   const std::uint64_t first =
-      rereadable_ ? std::min(std::max({near_from, begin_, held_}), end_) : std::max(begin_, held_);
+      rereadable_ ? std::min(std::max({resident_from, begin_, held_}), end_) : std::max(begin_, held_);
   start_ += static_cast<std::size_t>(first - held_);
   held_ = first;
 }
 
 std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t want_end,
-                                      std::uint64_t near_from) {
-  Drop(keep_from, near_from);
+                                      std::uint64_t resident_from) {
+  Drop(keep_from, resident_from);
   while (end_ < want_end && !ended_) {
     std::size_t held = static_cast<std::size_t>(end_ - held_);
     if (buffer_size_ - start_ - held < read_size_ && start_ > front()) MoveToFront();
@@ -73,7 +74,7 @@ std::optional<Fault> ByteWindow::Fill(std::uint64_t keep_from, std::uint64_t wan
   return std::nullopt;
 }
 
-const unsigned char* ByteWindow::Bytes(std::uint64_t offset, std::size_t length) {
+Outcome<const unsigned char*> ByteWindow::Bytes(std::uint64_t offset, std::size_t length) {
   if (offset >= held_) return at(offset);
   // Only a file has bytes of the window out of memory: read them again.
   if (spare_size_ < length) {
@@ -81,14 +82,13 @@ const unsigned char* ByteWindow::Bytes(std::uint64_t offset, std::size_t length)
     spare_size_ = length;
   }
   const std::size_t before = static_cast<std::size_t>(std::min<std::uint64_t>(length, held_ - offset));
-  fault_ = ReadExactly(source_, offset, spare_.get(), before);
-  if (fault_) return nullptr;
+  if (std::optional<Fault> fault = ReadExactly(source_, offset, spare_.get(), before)) return *fault;
   if (before < length) std::memcpy(spare_.get() + before, at(held_), length - before);
-  return spare_.get();
+  return static_cast<const unsigned char*>(spare_.get());
 }
 
-std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t near_from) {
-  Drop(keep_from, near_from);
+std::uint64_t ByteWindow::Prepare(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t resident_from) {
+  Drop(keep_from, resident_from);
   const std::size_t held = static_cast<std::size_t>(end_ - held_);
   if (start_ > front() && end_ < want_end && buffer_size_ - start_ - held < want_end - end_) MoveToFront();
   std::uint64_t room = end_ + (buffer_size_ - start_ - held);

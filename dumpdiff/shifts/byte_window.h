@@ -30,32 +30,32 @@ class ByteWindow {
 
   // Drops the bytes before `keep_from` and reads until the bytes up to
   // `want_end` are held, the source ends or the window is full. The bytes
-  // from `near_from` on stay in memory, for at().
-  std::optional<Fault> Fill(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t near_from);
+  // from `resident_from` on stay in memory, for at().
+  [[nodiscard]] std::optional<Fault> Fill(std::uint64_t keep_from, std::uint64_t want_end,
+                                          std::uint64_t resident_from);
 
   // The bytes of the window are [begin(), end()).
   std::uint64_t begin() const { return begin_; }
   std::uint64_t end() const { return end_; }
-  // The bytes in memory, from near_begin() (at least the `near_from` of the
-  // last Fill() or Prepare()) to end().
-  std::uint64_t near_begin() const { return held_; }
+  // The bytes in memory, from resident_begin() (at least the
+  // `resident_from` of the last Fill() or Prepare()) to end().
+  std::uint64_t resident_begin() const { return held_; }
   const unsigned char* at(std::uint64_t offset) const {
     return buffer_.data() + start_ + static_cast<std::size_t>(offset - held_);
   }
   // `length` bytes from `offset`, all within [begin(), end()), wherever they
   // are: in memory, or read again into a buffer of the window's own, valid
-  // until the next call. Null when that read failed (fault() tells why).
-  const unsigned char* Bytes(std::uint64_t offset, std::size_t length);
-  const std::optional<Fault>& fault() const { return fault_; }
+  // until the next call; or the fault of that read.
+  Outcome<const unsigned char*> Bytes(std::uint64_t offset, std::size_t length);
   // True once end() is the end of the source.
   bool ended() const { return ended_; }
 
   // For reads made elsewhere (several at once): drops the bytes before
   // `keep_from` and makes room after end() up to `want_end` as far as the
   // window and a known length allow; returns how far the room reaches. The
-  // bytes from `near_from` on stay in memory. The bytes are written at
+  // bytes from `resident_from` on stay in memory. The bytes are written at
   // slot(offset), then Commit(new_end) takes them.
-  std::uint64_t Prepare(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t near_from);
+  std::uint64_t Prepare(std::uint64_t keep_from, std::uint64_t want_end, std::uint64_t resident_from);
   unsigned char* slot(std::uint64_t offset) {
     return buffer_.data() + start_ + static_cast<std::size_t>(offset - held_);
   }
@@ -77,7 +77,7 @@ class ByteWindow {
   // Reads the rest of the source, keeping nothing, and checks that a file
   // still has the length it had when it was opened. Afterwards end() is the
   // source's length.
-  std::optional<Fault> Finish();
+  [[nodiscard]] std::optional<Fault> Finish();
 
   ByteSource& source() { return source_; }
 
@@ -85,7 +85,7 @@ class ByteWindow {
   void set_pool(WorkerPool* pool) { pool_ = pool; }
 
  private:
-  void Drop(std::uint64_t keep_from, std::uint64_t near_from);
+  void Drop(std::uint64_t keep_from, std::uint64_t resident_from);
   void MoveToFront();
   // Where in the buffer the byte at held_ stands after MoveToFront(): at
   // its offset within its page, as every byte stays, so that each read
@@ -105,7 +105,6 @@ class ByteWindow {
   bool ended_ = false;
   std::unique_ptr<unsigned char[]> spare_;  // for Bytes() read again
   std::size_t spare_size_ = 0;
-  std::optional<Fault> fault_;
 };
 
 }  // namespace dumpdiff

@@ -1,6 +1,7 @@
 // A short changed stretch split into the hunks of a shortest edit script,
 // so that edits closer together than the minimum agreement still come out
-// at their least cost.
+// at their least cost. (The driver splits the stretches whose two lengths
+// multiply to at most kRefineCells, of shape.h.)
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,6 @@
 #include "compare/hunk.h"
 
 namespace dumpdiff {
-
-// Stretches whose two lengths multiply to at most this are split.
-constexpr std::size_t kRefineCells = 16384;
 
 // The hunks that turn first[0..first_length) into second[0..second_length)
 // at the least edit cost (each hunk costs its longer side), with FILE1's

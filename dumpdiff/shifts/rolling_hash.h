@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "shifts/shape.h"
+
 namespace dumpdiff {
 
 // Content-defined anchors: a gear hash (shift one bit, add a random value
-// for the byte), which depends only on the last 64 bytes. An anchor stands
-// where its top bits are zero, about once in kAnchorSpacing bytes, so the
+// for the byte), which depends only on the last kGearSpan bytes, so the
 // same bytes give the same anchors wherever they lie.
 struct GearTable {
   std::uint64_t value[256];
@@ -25,20 +26,16 @@ struct GearTable {
   }
 };
 inline constexpr GearTable kGear{};
-constexpr unsigned kAnchorBits = 8;
-constexpr std::uint64_t kAnchorSpacing = std::uint64_t{1} << kAnchorBits;
 constexpr unsigned kGearSpan = 64;
 
 inline std::uint64_t NextGear(std::uint64_t gear, unsigned char byte) {
   return (gear << 1) + kGear.value[byte];
 }
+// An anchor ends where the gear hash's top kAnchorBits bits are zero
+// (about once in kAnchorSpacing bytes). The far anchors, the only ones
+// sought past the near reach, are those whose top kFarAnchorBits bits are
+// zero; they are found four lanes at a time in far_anchors.h.
 inline bool IsAnchor(std::uint64_t gear) { return (gear >> (64 - kAnchorBits)) == 0; }
-
-// Far from where the files stopped agreeing, only the long agreements of a
-// large insertion or deletion are sought: a quarter of the anchors, those
-// whose next two bits are zero too (so every one is an anchor above).
-constexpr unsigned kFarAnchorBits = kAnchorBits + 2;
-inline bool IsFarAnchor(std::uint64_t gear) { return (gear >> (64 - kFarAnchorBits)) == 0; }
 
 // The fingerprint of the last `Span` bytes: a polynomial hash modulo 2^64,
 // the byte leaving the span taken out as the new one comes in.

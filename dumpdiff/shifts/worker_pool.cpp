@@ -2,12 +2,10 @@
 
 #include <chrono>
 
+#include "shifts/speed.h"
+
 namespace dumpdiff {
 namespace {
-
-// How long a thread watches for what it waits for before it sleeps: about
-// the time that a wake-up from sleep costs.
-constexpr std::chrono::microseconds kWatch{250};
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,7 +28,8 @@ bool Watch(const Ready& ready) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(unsigned threads) {
+WorkerPool::WorkerPool(unsigned threads)
+    : record_([this](std::size_t k) { faults_[k] = (*fallible_)(k); }) {
   for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
 }
 
@@ -108,6 +107,28 @@ void WorkerPool::Finish() {
     done_.wait(lock, [&] { return finished_.load() == count; });
     caller_sleeps_ = false;
   }
+}
+
+void WorkerPool::StartEach(std::size_t count, const FallibleWork& work) {
+  fallible_ = &work;
+  faults_.assign(count, std::nullopt);
+  Start(count, record_);
+}
+
+std::optional<Fault> WorkerPool::FinishEach() {
+  Finish();
+  for (std::optional<Fault>& fault : faults_) {
+    if (fault) return std::move(fault);
+  }
+  return std::nullopt;
+}
+
+std::optional<Fault> RunEach(WorkerPool* pool, std::size_t count, const WorkerPool::FallibleWork& work) {
+  if (pool != nullptr) return pool->RunEach(count, work);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (std::optional<Fault> fault = work(k)) return fault;
+  }
+  return std::nullopt;
 }
 
 }  // namespace dumpdiff

@@ -6,6 +6,10 @@
 // and a thread woken from sleep takes tens of microseconds to start: so a
 // thread that has finished a job watches for the next one for a short while
 // before it sleeps, and so does the caller for the end of its job.
+//
+// Pieces that can fail (reads) run through RunEach() or StartEach() and
+// FinishEach(): each piece returns its fault, if any, and the job returns
+// the fault of the first piece (in the pieces' order) that failed.
 #pragma once
 
 #include <atomic>
@@ -14,8 +18,11 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "source/fault.h"
 
 namespace dumpdiff {
 
@@ -38,6 +45,17 @@ class WorkerPool {
   void Start(std::size_t count, const std::function<void(std::size_t)>& work);
   void Finish();
   unsigned threads() const { return static_cast<unsigned>(threads_.size()) + 1; }
+
+  // Pieces that return a fault or none; the first fault in the pieces'
+  // order comes back. (Start/FinishEach as Start/Finish; `work` must live
+  // until FinishEach().)
+  using FallibleWork = std::function<std::optional<Fault>(std::size_t)>;
+  [[nodiscard]] std::optional<Fault> RunEach(std::size_t count, const FallibleWork& work) {
+    StartEach(count, work);
+    return FinishEach();
+  }
+  void StartEach(std::size_t count, const FallibleWork& work);
+  [[nodiscard]] std::optional<Fault> FinishEach();
 
  private:
   void Serve();
@@ -62,6 +80,15 @@ class WorkerPool {
   std::atomic<unsigned> sleepers_{0};
   std::atomic<bool> caller_sleeps_{false};
   std::atomic<bool> stopping_{false};
+  // The job of StartEach(): each piece's fault, written by its own thread.
+  const FallibleWork* fallible_ = nullptr;
+  std::vector<std::optional<Fault>> faults_;
+  std::function<void(std::size_t)> record_;
 };
+
+// Runs work(0) .. work(count - 1) on the pool's threads, or on the caller
+// alone without a pool; returns the first fault in the pieces' order.
+[[nodiscard]] std::optional<Fault> RunEach(WorkerPool* pool, std::size_t count,
+                                           const WorkerPool::FallibleWork& work);
 
 }  // namespace dumpdiff

@@ -1,12 +1,13 @@
-// A bounded table from fingerprints to the first offset where each was seen
-// in each of the two files. Open addressing over a fixed number of slots:
-// each file may fill a quarter of them (then it takes no more of that
-// file's offsets until the table is cleared).
+// A bounded table from fingerprints (of every position near a hunk's start,
+// or of the anchors further on) to the first offset where each was seen in
+// each of the two files. Open addressing over a fixed number of slots: each
+// file may fill a quarter of them (then it takes no more of that file's
+// offsets until the table is cleared).
 //
 // A slot keeps 30 bits of the fingerprint and the low 32 bits of each
 // file's offset: every offset that matters lies in a window shorter than
-// 4 GiB, where the low bits name one offset (Near() below). A match is only
-// a candidate; the bytes are compared before it is used.
+// 4 GiB, where the low bits name one offset (WidenOffset() below). A match
+// is only a candidate; the bytes are compared before it is used.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +16,14 @@
 #include <memory>
 #include <vector>
 
+#include "shifts/shape.h"
+
 namespace dumpdiff {
 
-class AnchorTable {
+class FingerprintTable {
  public:
   // Room for `per_file` offsets of each file; rounded up to a power of two.
-  explicit AnchorTable(std::size_t per_file);
+  explicit FingerprintTable(std::size_t per_file);
 
   // Looks `key` up for file `side`: notes `offset` under it when `note`
   // (unless an offset of this file is there already, which is kept: it
@@ -31,7 +34,7 @@ class AnchorTable {
   bool NoteAndFind(int side, std::uint64_t key, std::uint64_t offset, bool note, std::uint32_t& other) {
     const std::uint32_t tag = Tag(key);
     std::size_t index = Index(key);
-    for (unsigned probe = 0; probe < kProbes; ++probe, index = (index + 1) & mask_) {
+    for (unsigned probe = 0; probe < kTableProbes; ++probe, index = (index + 1) & mask_) {
       Slot& slot = slots_[index];
       if ((slot.tag & kTagBits) == tag) {
         if (note && !(slot.tag & Has(side)) && noted_[side] < share_) {
@@ -62,8 +65,8 @@ class AnchorTable {
   void Clear();
 
   // The offset below `end`, and not more than 4 GiB below it, whose low 32
-  // bits are `low`.
-  static std::uint64_t Near(std::uint32_t low, std::uint64_t end) {
+  // bits are `low`: a slot's offset widened back to 64 bits.
+  static std::uint64_t WidenOffset(std::uint32_t low, std::uint64_t end) {
     const std::uint32_t below = static_cast<std::uint32_t>(end - 1) - low;
     return end - 1 - below;
   }
@@ -76,7 +79,6 @@ class AnchorTable {
   struct Free {
     void operator()(Slot* slots) const { std::free(slots); }
   };
-  static constexpr unsigned kProbes = 16;
   static constexpr std::uint32_t kTagBits = ~std::uint32_t{3};
   static std::uint32_t Has(int side) { return side == 0 ? 1u : 2u; }
   // Never 0, so that an empty slot has no tag.

@@ -1,10 +1,10 @@
-#include "shifts/anchor_table.h"
+#include "shifts/fingerprint_table.h"
 
 #include <new>
 
 namespace dumpdiff {
 
-AnchorTable::AnchorTable(std::size_t per_file) {
+FingerprintTable::FingerprintTable(std::size_t per_file) {
   // Each file fills at most a quarter of the slots, so that the two together
   // leave half of them empty and a look-up ends within a few slots.
   unsigned bits = 4;
@@ -18,7 +18,7 @@ AnchorTable::AnchorTable(std::size_t per_file) {
   shift_ = 64 - bits;
 }
 
-void AnchorTable::Clear() {
+void FingerprintTable::Clear() {
   for (std::uint32_t index : used_) slots_[index] = Slot{0, {0, 0}};
   used_.clear();
   noted_[0] = noted_[1] = 0;

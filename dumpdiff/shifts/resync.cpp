@@ -1,0 +1,66 @@
+#include "shifts/resync.h"
+
+#include <algorithm>
+
+#include "shifts/shape.h"
+
+namespace dumpdiff {
+
+Resync MakeResync(std::uint64_t i, std::uint64_t j, std::uint64_t agree, bool to_both_ends,
+                  const std::uint64_t base[2]) {
+  Resync resync;
+  resync.i = i;
+  resync.j = j;
+  resync.agree = agree;
+  resync.solid = agree >= kSolidAgreement || to_both_ends;
+  resync.cost = std::max(i - base[0], j - base[1]);
+  return resync;
+}
+
+bool Better(const Resync& c, const Resync& b, const std::uint64_t base[2]) {
+  const auto different_diagonal = [](const Resync& x, const Resync& y) {
+    return x.j - x.i != y.j - y.i;
+  };
+  // x competes with a short agreement y (it starts well before y's end,
+  // not merely where a chance equal byte or two before the next hunk lets
+  // it reach back) and agrees on beyond y's end in both files: y would
+  // only lead into another hunk.
+  const auto outlasts = [&](const Resync& x, const Resync& y) {
+    if (y.solid || !different_diagonal(x, y)) return false;
+    const bool competes = x.i + kMinimumAgreement <= y.i + y.agree ||
+                          x.j + kMinimumAgreement <= y.j + y.agree;
+    return competes && x.i + x.agree > y.i + y.agree && x.j + x.agree > y.j + y.agree;
+  };
+  if (outlasts(c, b)) return true;
+  if (outlasts(b, c)) return false;
+  if (c.cost != b.cost) return c.cost < b.cost;
+  if (c.reach != 0 && b.reach != 0 && c.reach != b.reach) return c.reach > b.reach;
+  Resync shift;
+  shift.i = base[0];
+  shift.j = base[1];
+  const bool c_at_shift = !different_diagonal(c, shift), b_at_shift = !different_diagonal(b, shift);
+  if (c_at_shift != b_at_shift) return c_at_shift;
+  return c.i + c.j < b.i + b.j;
+}
+
+std::uint64_t SearchLimit(const Resync& best, const std::uint64_t base[2]) {
+  const std::uint64_t di = best.i - base[0], dj = best.j - base[1];
+  // Every place within the near reach of either hunk start is seen at the
+  // step of its cost; further on only anchors are, a little later.
+  std::uint64_t reach;  // the step by which every place that could win is passed
+  bool exact;
+  if (best.solid) {
+    reach = best.cost;
+    exact = std::max(di, dj) < kNearReach;
+  } else {
+    reach = std::max(di, dj) + best.agree;
+    exact = reach < kNearReach;
+  }
+  return reach + kMinimumAgreement + (exact ? 0 : kFarSlack);
+}
+
+std::uint64_t OutlastLimit(const Resync& best, std::uint64_t budget) {
+  return best.solid ? 0 : std::min(kOutlastFactor * best.cost, budget);
+}
+
+}  // namespace dumpdiff

@@ -1,0 +1,267 @@
+#include "shifts/search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shifts/speed.h"
+#include "shifts/tie.h"
+
+namespace dumpdiff {
+namespace {
+
+// Where every position stops being fingerprinted: the grams that start
+// within the near reach are complete.
+constexpr std::uint64_t kNearEnd = kNearReach + kMinimumAgreement;
+
+// The offsets of each file that a table takes for `room`: half the power
+// of two at or above it.
+std::size_t Share(std::uint64_t room) {
+  std::size_t power = 16;
+  while (power < room) power *= 2;
+  return power / 2;
+}
+
+// The longer file's length if both are known, else `reach`; at most `reach`.
+std::uint64_t Reach(ByteSource& first, ByteSource& second, std::uint64_t reach) {
+  const std::optional<std::uint64_t> sizes[2] = {first.known_size(), second.known_size()};
+  if (sizes[0] && sizes[1]) reach = std::min<std::uint64_t>(reach, std::max(*sizes[0], *sizes[1]));
+  return reach;
+}
+
+}  // namespace
+
+// Each file's share of the near table is every position of the near reach,
+// twice over; of the far table, the anchors of a window's bytes (one in
+// kAnchorSpacing bytes), twice over.
+SearchTables::SearchTables(ByteSource& first, ByteSource& second, std::size_t window)
+    : near(Share(4 * Reach(first, second, kNearReach))),
+      far(Share(Reach(first, second, window) / (kAnchorSpacing / 2) + 16)) {}
+
+Search::Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2],
+               std::uint64_t outlast_budget)
+    : files_(files),
+      tables_(tables),
+      sink_(sink),
+      base_{at[0], at[1]},
+      outlast_budget_(outlast_budget),
+      far_round_(kFirstFarRound) {
+  tables_.near.Clear();
+  tables_.far.Clear();
+}
+
+Outcome<Resync> Search::Run() {
+  ByteWindow* const w[2] = {&files_.window(0), &files_.window(1)};
+  const std::uint64_t window = files_.options().window;
+  for (std::uint64_t d = 0;;) {
+    if (Done(d)) break;
+    if (files_.AtBothEnds(base_[0] + d, base_[1] + d)) {
+      // Both files passed: the last place is their common tail, however
+      // short (at least the two ends).
+      const std::uint64_t end_i = w[0]->end(), end_j = w[1]->end();
+      const std::uint64_t passed = std::max(end_i - base_[0], end_j - base_[1]);
+      const std::uint64_t lowest_i = WindowFloor(0, passed), lowest_j = WindowFloor(1, passed);
+      const Outcome<std::uint64_t> tail =
+          files_.AgreeBefore(end_i, end_j, std::min(end_i - lowest_i, end_j - lowest_j));
+      if (!tail.ok()) return tail.fault();
+      if (std::optional<Fault> fault =
+              Offer(MakeResync(end_i - tail.value(), end_j - tail.value(), tail.value(), true, base_))) {
+        return *fault;
+      }
+      break;
+    }
+    const bool near = d < kNearEnd;
+    const std::uint64_t batch = near ? kNearEnd - d : kFarPiece * std::min(kFarPieces, files_.threads());
+    std::uint64_t keep[2], want[2];
+    for (int s = 0; s < 2; ++s) {
+      const std::uint64_t here = base_[s] + d;
+      keep[s] = here > base_[s] + window ? here - window : base_[s];
+      keep[s] -= std::min(keep[s], kKeepBehind);
+      want[s] = here + batch + kSolidAgreement;
+    }
+    Outcome<std::uint64_t> reached = d;
+    if (near) {
+      // NearSteps() reads each gram's first byte again.
+      if (std::optional<Fault> fault = files_.FillInPieces(keep, want, keep)) return *fault;
+      reached = NearSteps(d, d + batch);
+    } else {
+      reached = FarBatch(d, d + batch, keep);
+    }
+    if (!reached.ok()) return reached.fault();
+    d = reached.value();
+    sink_.OnProgress(base_[0] + d);
+  }
+  return *best_;
+}
+
+std::optional<Fault> Search::Offer(const Resync& candidate) {
+  Resync c = candidate;
+  if (best_) {
+    if (std::optional<Fault> fault = MeasureTie(files_, c, *best_)) return fault;
+  }
+  if (!best_ || Better(c, *best_, base_)) {
+    best_ = c;
+    exact_limit_ = SearchLimit(c, base_);
+    limit_ = std::max(exact_limit_, OutlastLimit(c, outlast_budget_));
+  }
+  return std::nullopt;
+}
+
+// FILE1's offset i and FILE2's j start the same fingerprinted bytes: if
+// they really agree, extend the agreement back to its start and offer it.
+std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step) {
+  if (candidates_ >= kMostCandidates) return std::nullopt;
+  ByteWindow& first = files_.window(0);
+  ByteWindow& second = files_.window(1);
+  // No longer in the window (or a stale table entry that names no byte).
+  const std::uint64_t lowest_i = WindowFloor(0, step), lowest_j = WindowFloor(1, step);
+  if (i < lowest_i || j < lowest_j) return std::nullopt;
+  if (i + kMinimumAgreement > first.end() || j + kMinimumAgreement > second.end()) return std::nullopt;
+  // Repetitive bytes offer the same agreement at every byte of it: each
+  // stretch is looked at once, from its start.
+  const std::uint64_t diagonal = j - i;
+  Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return std::nullopt;
+  {
+    const Outcome<const unsigned char*> bytes0 = files_.Bytes(0, i, kMinimumAgreement);
+    if (!bytes0.ok()) return bytes0.fault();
+    const Outcome<const unsigned char*> bytes1 = files_.Bytes(1, j, kMinimumAgreement);
+    if (!bytes1.ok()) return bytes1.fault();
+    if (std::memcmp(bytes0.value(), bytes1.value(), kMinimumAgreement) != 0) return std::nullopt;
+  }
+  ++candidates_;
+  const Outcome<std::uint64_t> back =
+      files_.AgreeBefore(i, j, std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement}));
+  if (!back.ok()) return back.fault();
+  i -= back.value();
+  j -= back.value();
+  const std::uint64_t avail = std::min(first.end() - i, second.end() - j);
+  const Outcome<std::uint64_t> agree = files_.AgreeFrom(i, j, std::min<std::uint64_t>(avail, kSolidAgreement));
+  if (!agree.ok()) return agree.fault();
+  seen = Stretch{true, diagonal, i, i + agree.value()};
+  const bool to_both_ends = agree.value() == avail && files_.AtBothEnds(i + agree.value(), j + agree.value());
+  return Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
+}
+
+// Passes byte d of side s's stretch, whose gram (the one that ends there)
+// has fingerprint `key`, an anchor if `anchor`: looks it up in the other
+// file's notes. (Inline: NearSteps() makes this call for every byte.)
+inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every) {
+  Side& side = side_[s];
+  const std::uint64_t offset = base_[s] + d;
+  if (d + 1 < kMinimumAgreement) return std::nullopt;
+  const std::uint64_t start = offset + 1 - kMinimumAgreement;
+  std::uint32_t low;
+  if (every && tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
+    const std::uint64_t other = Widen(1 - s, low);
+    if (std::optional<Fault> fault = s == 0 ? Consider(start, other, d) : Consider(other, start, d)) return fault;
+  }
+  if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
+    return Anchor(s, offset, key);
+  }
+  return std::nullopt;
+}
+
+// Passes steps [d, end) of the near reach, both files a step at a time,
+// while the search goes on. The fingerprints are made a stretch ahead of
+// their table work, so that the slots they go to are asked for before they
+// are needed: on random bytes nearly every insert and look-up goes to a
+// slot that no other step touched.
+Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
+  ByteWindow* const w[2] = {&files_.window(0), &files_.window(1)};
+  std::uint64_t keys[2][kNearStretch];
+  bool anchors[2][kNearStretch];
+  while (d < end) {
+    const std::uint64_t stretch_end = std::min(end, d + kNearStretch);
+    const std::uint64_t count = stretch_end - d;
+    const std::uint64_t held[2] = {std::min(count, w[0]->end() - std::min(w[0]->end(), base_[0] + d)),
+                                   std::min(count, w[1]->end() - std::min(w[1]->end(), base_[1] + d))};
+    // Both files' fingerprints side by side (each step of one hash waits for
+    // the last), in registers; the steps past a file's end are not made.
+    std::uint64_t gear[2] = {side_[0].gear, side_[1].gear};
+    Gram gram[2] = {side_[0].gram, side_[1].gram};
+    const unsigned char* bytes[2] = {held[0] > 0 ? w[0]->at(base_[0] + d) : nullptr,
+                                     held[1] > 0 ? w[1]->at(base_[1] + d) : nullptr};
+    const std::uint64_t both = std::min(held[0], held[1]);
+    std::uint64_t k = 0;
+    for (; k < both && d + k < kMinimumAgreement; ++k) {
+      for (int s = 0; s < 2; ++s) {
+        gear[s] = NextGear(gear[s], bytes[s][k]);
+        gram[s].Add(bytes[s][k]);
+        keys[s][k] = gram[s].value();
+        anchors[s][k] = IsAnchor(gear[s]);
+      }
+    }
+    for (; k < both; ++k) {
+      const unsigned char byte0 = bytes[0][k], byte1 = bytes[1][k];
+      gear[0] = NextGear(gear[0], byte0);
+      gear[1] = NextGear(gear[1], byte1);
+      // (The byte leaving may lie before this stretch.)
+      gram[0].Roll(byte0, *(bytes[0] + k - kMinimumAgreement));
+      gram[1].Roll(byte1, *(bytes[1] + k - kMinimumAgreement));
+      keys[0][k] = gram[0].value();
+      keys[1][k] = gram[1].value();
+      anchors[0][k] = IsAnchor(gear[0]);
+      anchors[1][k] = IsAnchor(gear[1]);
+    }
+    for (int s = 0; s < 2; ++s) {
+      for (std::uint64_t j = k; j < held[s]; ++j) {
+        gear[s] = NextGear(gear[s], bytes[s][j]);
+        if (d + j >= kMinimumAgreement) {
+          gram[s].Roll(bytes[s][j], *(bytes[s] + j - kMinimumAgreement));
+        } else {
+          gram[s].Add(bytes[s][j]);
+        }
+        keys[s][j] = gram[s].value();
+        anchors[s][j] = IsAnchor(gear[s]);
+      }
+      side_[s].gear = gear[s];
+      side_[s].gram = gram[s];
+    }
+    for (std::uint64_t k = 0; k < count; ++k, ++d) {
+      if (Done(d)) return d;
+      if (files_.AtBothEnds(base_[0] + d, base_[1] + d)) return d;
+      if (k + kNearAhead < count) {
+        for (int s = 0; s < 2; ++s) {
+          if (k + kNearAhead < held[s]) {
+            tables_.near.Prefetch(keys[s][k + kNearAhead]);
+          }
+        }
+      }
+      // Past a short agreement's limit only the anchors (OutlastLimit()).
+      const bool every = !best_ || d <= exact_limit_;
+      for (int s = 0; s < 2; ++s) {
+        if (k < held[s]) {
+          if (std::optional<Fault> fault = Step(s, d, keys[s][k], anchors[s][k], every)) return *fault;
+        }
+      }
+      // The files compared at the shift where they stopped agreeing: the
+      // near table holds only the first place of each gram, which in
+      // repeated bytes lies elsewhere.
+      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[0][k] == keys[1][k]) {
+        const std::uint64_t back = kMinimumAgreement - 1;
+        if (std::optional<Fault> fault = Consider(base_[0] + d - back, base_[1] + d - back, d)) return *fault;
+      }
+    }
+  }
+  return d;
+}
+
+// An anchor of side s ends at `offset`: noted, and looked up in the other
+// file's anchors.
+std::optional<Fault> Search::Anchor(int s, std::uint64_t offset, std::uint64_t key) {
+  Side& side = side_[s];
+  side.any_anchor = true;
+  side.last_anchor = offset;
+  const std::uint64_t start = offset + 1 - kMinimumAgreement;
+  // Bounded memory: the oldest anchors go all at once.
+  if (tables_.far.full()) tables_.far.Clear();
+  std::uint32_t low;
+  if (tables_.far.NoteAndFind(s, key, start, true, low)) {
+    const std::uint64_t other = Widen(1 - s, low);
+    const std::uint64_t step = offset - base_[s];
+    return s == 0 ? Consider(start, other, step) : Consider(other, start, step);
+  }
+  return std::nullopt;
+}
+
+}  // namespace dumpdiff

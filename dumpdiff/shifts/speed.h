@@ -1,0 +1,77 @@
+// The values that only change how fast the shift-following comparison
+// runs: how its work is cut up, spread over threads and kept in memory.
+// None of them may change a hunk, a byte of the output or the summary; the
+// tests compare runs on several thread counts, read sizes and kinds of
+// source to hold them to that.
+// (The values that shape the hunks are in shape.h.)
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace dumpdiff {
+
+// ---- The search -------------------------------------------------------------
+
+// The search passes the near reach in one batch; past that, where only
+// anchors count, in batches of kFarPiece bytes of each file for each thread,
+// up to kFarPieces threads (the search's reads into a window are of this
+// many bytes at most).
+constexpr std::size_t kFarPiece = 128 * 1024;
+constexpr unsigned kFarPieces = 8;
+// The first round of a far batch, in steps, and the shortest piece that a
+// thread hashes.
+constexpr std::uint64_t kFirstFarRound = 16 * 1024;
+constexpr std::uint64_t kSmallestFarPiece = 4 * 1024;
+// Anchors of each file between a table slot's prefetch and its use.
+constexpr std::size_t kFarAhead = 4;
+// The near reach's steps are fingerprinted this many at a time, ahead of
+// their table work; and steps between a slot's prefetch and its use.
+constexpr std::uint64_t kNearStretch = 256;
+constexpr std::uint64_t kNearAhead = 8;
+// Agreements are measured in pieces from this long, growing fourfold up to
+// kSolidAgreement: bytes out of memory are read again, and most chance
+// agreements are short.
+constexpr std::uint64_t kFirstMeasure = 256;
+// Reads of the search this short are made on the caller's thread alone.
+constexpr std::uint64_t kSmallFill = 64 * 1024;
+
+// ---- Dense differences --------------------------------------------------------
+
+// A difference after which the files agree again at the same shift within
+// this many bytes may be closed there without a search (TryAtShift(), which
+// takes only the place that the search would choose).
+constexpr std::uint64_t kShiftReach = 256;
+
+// ---- The agreeing stretch ---------------------------------------------------
+
+// The first pieces that the threads read and compare after a difference;
+// the stretch doubles while the files agree, up to kMostParallelReads reads
+// of a thread.
+constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
+constexpr std::uint64_t kMostParallelReads = 8;
+// Without threads, the files are compared this much at a time at least.
+constexpr std::uint64_t kSmallestAgreeStep = 64 * 1024;
+
+// ---- Memory -------------------------------------------------------------------
+
+// Of a file, the bytes of a window kept in memory: the front, where the
+// files are compared and hashed (a batch of the search and the agreement
+// measured past it); the rest of the window is read again when needed.
+constexpr std::size_t kResident = 2 * 1024 * 1024;
+// A window holds a quarter of its look-ahead more than it needs, so that it
+// moves (its bytes copied to the front of its buffer) only once in that many
+// bytes; a move of at least kThreadedMove bytes is shared by the threads in
+// pieces of kMovePiece.
+constexpr std::size_t kWindowSlackShare = 4;  // 1/this of the window
+constexpr std::size_t kThreadedMove = std::size_t{1} << 20;
+constexpr std::size_t kMovePiece = 256 * 1024;
+
+// ---- The threads --------------------------------------------------------------
+
+// How long a thread watches for what it waits for before it sleeps: about
+// the time that a wake-up from sleep costs.
+constexpr std::chrono::microseconds kWatch{250};
+
+}  // namespace dumpdiff
