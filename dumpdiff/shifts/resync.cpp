@@ -17,7 +17,7 @@ Resync MakeResync(std::uint64_t i, std::uint64_t j, std::uint64_t agree, bool to
   return resync;
 }
 
-bool Better(const Resync& c, const Resync& b, const std::uint64_t base[2]) {
+bool Better(const Resync& c, const Resync& b) {
   const auto different_diagonal = [](const Resync& x, const Resync& y) {
     return x.j - x.i != y.j - y.i;
   };
@@ -35,11 +35,6 @@ bool Better(const Resync& c, const Resync& b, const std::uint64_t base[2]) {
   if (outlasts(b, c)) return false;
   if (c.cost != b.cost) return c.cost < b.cost;
   if (c.reach != 0 && b.reach != 0 && c.reach != b.reach) return c.reach > b.reach;
-  Resync shift;
-  shift.i = base[0];
-  shift.j = base[1];
-  const bool c_at_shift = !different_diagonal(c, shift), b_at_shift = !different_diagonal(b, shift);
-  if (c_at_shift != b_at_shift) return c_at_shift;
   return c.i + c.j < b.i + b.j;
 }
 

@@ -29,14 +29,12 @@ struct Resync {
 Resync MakeResync(std::uint64_t i, std::uint64_t j, std::uint64_t agree, bool to_both_ends,
                   const std::uint64_t base[2]);
 
-// Whether candidate c is a better place to go on than b, after a hunk that
-// starts at base[0] and base[1]: one that outlasts a short agreement on
-// another diagonal wins; else the cheaper; of one cost, the one that
-// agrees longer where both were measured (tie.h), then the one at the shift
-// where the files last agreed (a write into a run of one value is a change
-// there, not an insertion that a deletion must undo further on), then the
-// earlier.
-bool Better(const Resync& c, const Resync& b, const std::uint64_t base[2]);
+// Whether candidate c is a better place to go on than b: one that outlasts
+// a short agreement on another diagonal wins; else the cheaper; of one
+// cost, the one that agrees longer where both were measured (tie.h: in a
+// run of one value a write is a change in place, not an insertion that a
+// deletion must undo where the run ends); else the earlier.
+bool Better(const Resync& c, const Resync& b);
 
 // The step (bytes past base in each file) up to which a search goes on
 // after its best find so far: by then it has seen every cheaper find, and,

@@ -98,7 +98,7 @@ std::optional<Fault> Search::Offer(const Resync& candidate) {
   if (best_) {
     if (std::optional<Fault> fault = MeasureTie(files_, c, *best_)) return fault;
   }
-  if (!best_ || Better(c, *best_, base_)) {
+  if (!best_ || Better(c, *best_)) {
     best_ = c;
     exact_limit_ = SearchLimit(c, base_);
     limit_ = std::max(exact_limit_, OutlastLimit(c, outlast_budget_));

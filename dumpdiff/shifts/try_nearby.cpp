@@ -16,9 +16,9 @@ Outcome<std::optional<Resync>> TryNearby(FilePair& files, const std::uint64_t at
     // (i, j) offsets from `at` of the places that cost d.
     std::uint64_t places[2 * kTryReach + 1][2];
     std::size_t count = 0;
-    places[count][0] = d, places[count++][1] = d;
     places[count][0] = 0, places[count++][1] = d;
     places[count][0] = d, places[count++][1] = 0;
+    places[count][0] = d, places[count++][1] = d;
     for (std::uint64_t x = 1; x < d; ++x) {
       places[count][0] = x, places[count++][1] = d;
       places[count][0] = d, places[count++][1] = x;
@@ -36,7 +36,7 @@ Outcome<std::optional<Resync>> TryNearby(FilePair& files, const std::uint64_t at
       if (best) {
         if (std::optional<Fault> fault = MeasureTie(files, place, *best)) return *fault;
       }
-      if (!best || Better(place, *best, at)) best = place;
+      if (!best || Better(place, *best)) best = place;
     }
     if (best) return best;
   }

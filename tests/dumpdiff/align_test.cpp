@@ -271,6 +271,8 @@ TEST(Align, AWriteIntoALongRunIsClosedWhereTheFilesAgreeAgain) {
 
 // Where the files end in a run longer than the window, the place where they
 // agree again does not depend on how far the threads or the stream had read.
+// (Of one cost, a write and an insertion of its length are told apart by
+// how far each agrees, up to a quarter of the window.)
 TEST(Align, TheListAfterALongRunIsTheSameForEveryThreadCountAndAStream) {
   const std::string first = RandomBytes(256 * KiB, 42) + std::string(4 * MiB, '\0');
   for (std::uint64_t length : {std::uint64_t{3000}, 100 * KiB}) {
@@ -290,9 +292,14 @@ TEST(Align, TheListAfterALongRunIsTheSameForEveryThreadCountAndAStream) {
         EXPECT_EQ(CheckHunks(first, second, result.hunks), "");
         lists.push_back(result.hunks);
       }
-      for (const std::vector<Hunk>& list : lists) {
-        EXPECT_EQ(list, (std::vector<Hunk>{{at, length, at, length}}))
-            << "window " << window << ": " << DescribeHunks(list);
+      for (const std::vector<Hunk>& list : lists) EXPECT_EQ(list, lists[0]) << "window " << window;
+      if (window == dumpdiff::kDefaultWindow) {
+        EXPECT_EQ(lists[0], (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(lists[0]);
+      } else {
+        // At the smallest window a write and an insertion of its length may
+        // agree as far as it lets them be measured: then the earlier wins,
+        // and a deletion as long follows where the run ends.
+        EXPECT_LE(EditCost(lists[0]), 2 * length) << DescribeHunks(lists[0]);
       }
     }
   }

@@ -57,7 +57,7 @@ Resync Measured(std::uint64_t i, std::uint64_t j, std::uint64_t reach) {
   return place;
 }
 
-TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLongerThenTheShift) {
+TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLongerThenTheEarlier) {
   // A short agreement: 3 bytes changed, then 40 equal ones.
   const Resync chance = MakeResync(1003, 5003, 40, false, kBase);
   struct Case {
@@ -70,20 +70,13 @@ TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLo
        MakeResync(1007, 5007, kSolidAgreement, false, kBase), true},
       {"dearer, both solid", MakeResync(1007, 5007, kSolidAgreement, false, kBase),
        MakeResync(1005, 5005, kSolidAgreement, false, kBase), false},
-      // The hunk starts at the shift 4000; of one cost the place on it wins
-      // (6 bytes changed rather than 6 inserted), then the nearer the start.
-      {"same cost: the one at the shift", MakeResync(1006, 5006, kSolidAgreement, false, kBase),
-       MakeResync(1000, 5006, kSolidAgreement, false, kBase), true},
-      {"same cost: not the one off the shift", MakeResync(1000, 5006, kSolidAgreement, false, kBase),
-       MakeResync(1006, 5006, kSolidAgreement, false, kBase), false},
-      {"same cost, both off the shift: the one nearer the start",
-       MakeResync(1000, 5006, kSolidAgreement, false, kBase), MakeResync(1003, 5006, kSolidAgreement, false, kBase),
-       true},
-      // Both measured further: the one that agrees longer, before the shift.
-      {"same cost, measured: the longer", Measured(1000, 5006, 200000), Measured(1006, 5006, 100000), true},
-      {"same cost, measured: not the shorter", Measured(1006, 5006, 100000), Measured(1000, 5006, 200000), false},
-      {"same cost, measured as long: the one at the shift", Measured(1006, 5006, 100000),
-       Measured(1000, 5006, 100000), true},
+      {"same cost: the one nearer the start", MakeResync(1000, 5006, kSolidAgreement, false, kBase),
+       MakeResync(1006, 5006, kSolidAgreement, false, kBase), true},
+      // Both measured further: the one that agrees longer, then the nearer.
+      {"same cost, measured: the longer", Measured(1006, 5006, 200000), Measured(1000, 5006, 100000), true},
+      {"same cost, measured: not the shorter", Measured(1000, 5006, 100000), Measured(1006, 5006, 200000), false},
+      {"same cost, measured as long: the nearer the start", Measured(1000, 5006, 100000),
+       Measured(1006, 5006, 100000), true},
       {"same cost and place: not better", MakeResync(1006, 5006, kSolidAgreement, false, kBase),
        MakeResync(1006, 5006, kSolidAgreement, false, kBase), false},
       // Starts within the chance agreement and lasts past its end in both
@@ -100,7 +93,7 @@ TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLo
       {"a solid place is never outlasted", MakeResync(1010, 5020, kSolidAgreement, false, kBase),
        MakeResync(1003, 5003, kSolidAgreement, false, kBase), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(Better(c.c, c.b, kBase), c.better) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Better(c.c, c.b), c.better) << c.name;
 }
 
 TEST(ResyncTest, SearchGoesOnUntilNoCheaperOrOutlastingFindCanComeUp) {
