@@ -90,6 +90,7 @@ class Search {
   };
   struct FarRound {
     std::uint64_t d = 0, end = 0;
+    bool threaded = false;  // hashed by the threads, else by the caller
     std::vector<FarPiece> pieces;
     WorkerPool::FallibleWork work;
   };

@@ -30,11 +30,12 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
   const auto plan = [&](FarRound& round, std::uint64_t from) {
     round.d = from;
     round.end = std::min(end, from + far_round_);
+    round.threaded = pool != nullptr && round.end - round.d > kLargestCallerRound;
     far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
     if (!reread) return;
     CutRound(round, true);
     round.work = HashPieces(round, true);
-    if (pool) pool->StartEach(round.pieces.size(), round.work);
+    if (round.threaded) pool->StartEach(round.pieces.size(), round.work);
   };
   // However this returns, no thread is left hashing a round of `rounds`.
   struct Join {
@@ -49,7 +50,8 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
     FarRound& round = rounds[now];
     const std::uint64_t want[2] = {base_[0] + round.end + kSolidAgreement, base_[1] + round.end + kSolidAgreement};
     if (reread) {
-      std::optional<Fault> fault = pool ? pool->FinishEach() : RunEach(nullptr, round.pieces.size(), round.work);
+      std::optional<Fault> fault =
+          round.threaded ? pool->FinishEach() : RunEach(nullptr, round.pieces.size(), round.work);
       if (fault) return *fault;
       for (int s = 0; s < 2; ++s) files_.window(s).Reach(keep[s], want[s]);
     } else {
@@ -58,7 +60,7 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
       if (std::optional<Fault> fault = files_.FillInPieces(keep, want, resident_from)) return *fault;
       CutRound(round, false);
       round.work = HashPieces(round, false);
-      WorkerPool* const threads = round.pieces.size() > 1 ? pool : nullptr;
+      WorkerPool* const threads = round.threaded && round.pieces.size() > 1 ? pool : nullptr;
       if (std::optional<Fault> fault = RunEach(threads, round.pieces.size(), round.work)) return *fault;
     }
     const bool more = round.end < end;
@@ -76,7 +78,7 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
 // As many pieces of each file as threads: two a thread, so that the round
 // waits little for a thread that runs late.
 void Search::CutRound(FarRound& round, bool reread) const {
-  const std::uint64_t per_file = files_.threads();
+  const std::uint64_t per_file = round.threaded ? files_.threads() : 1;
   const std::uint64_t piece_length =
       std::max<std::uint64_t>(kSmallestFarPiece, (round.end - round.d + per_file - 1) / per_file);
   round.pieces.clear();
