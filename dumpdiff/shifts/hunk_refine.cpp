@@ -8,25 +8,33 @@ namespace {
 
 constexpr std::uint32_t kOutside = std::numeric_limits<std::uint32_t>::max() / 2;
 
-// The edit distances of the prefixes, of the cells within `band` of the
-// main diagonal only: row i holds the cells j in [i - band, i + band], with
-// a cell of kOutside at each end (and wherever j lies outside [0, m]).
+// The edit distances of the prefixes. Banded: of the cells within `band`
+// of the main diagonal only, row i holding the cells j in [i - band,
+// i + band] with a cell of kOutside at each end (and wherever j lies
+// outside [0, m]). Else whole: row i holds j in [0, m].
 class CostTable {
  public:
-  CostTable(std::size_t n, std::size_t m, std::size_t band) : m_(m), band_(band), width_(2 * band + 3) {
-    thread_local std::vector<std::uint32_t> cells;  // kept: a dense stretch refines one hunk after another
+  CostTable(std::size_t n, std::size_t m, bool banded, std::size_t band)
+      : m_(m), banded_(banded), band_(band), width_(banded ? 2 * band + 3 : m + 1) {
+    // Kept: a dense stretch refines one hunk after another. (At most
+    // kRefineCells cells whole, a few times n banded.)
+    thread_local std::vector<std::uint32_t> cells;
     if (cells.size() < (n + 1) * width_) cells.resize((n + 1) * width_);
     cells_ = cells.data();
   }
-  // Row i from its cell j = i - band on; [-1] and [2 * band + 1] are the ends.
-  std::uint32_t* row(std::size_t i) { return cells_ + i * width_ + 1; }
+  // Banded: row i from its cell j = i - band on; [-1] and [2 * band + 1]
+  // are the ends. Whole: row i from j = 0.
+  std::uint32_t* row(std::size_t i) { return cells_ + i * width_ + (banded_ ? 1 : 0); }
   std::uint32_t at(std::size_t i, std::size_t j) const {
+    if (!banded_) return cells_[i * width_ + j];
     if (j + band_ < i || j > i + band_ || j > m_) return kOutside;
     return cells_[i * width_ + 1 + (j + band_ - i)];
   }
 
  private:
-  std::size_t m_, band_, width_;
+  std::size_t m_;
+  bool banded_;
+  std::size_t band_, width_;
   std::uint32_t* cells_;
 };
 
@@ -42,15 +50,28 @@ std::vector<Hunk> RefineHunk(const unsigned char* first, std::size_t first_lengt
   // bytes changed among equal ones, a few cells a row. The cheapest path
   // and every cell on it come out as in the whole table, and so does the
   // walk back below, which looks only at cells on cheapest paths.
-  std::size_t band = std::max(n, m);
+  std::size_t band = 0;
   if (n == m) {
     std::size_t substitutions = 0;
     for (std::size_t i = 0; i < n; ++i) substitutions += first[i] != second[i];
-    band = std::min(band, substitutions / 2 + 1);
+    band = substitutions / 2 + 1;
   }
-  CostTable cost(n, m, band);
+  CostTable cost(n, m, n == m, band);
+  if (n != m) {
+    // Two lengths: the whole table.
+    for (std::size_t j = 0; j <= m; ++j) cost.row(0)[j] = static_cast<std::uint32_t>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+      std::uint32_t* row = cost.row(i);
+      const std::uint32_t* above = cost.row(i - 1);
+      row[0] = static_cast<std::uint32_t>(i);
+      for (std::size_t j = 1; j <= m; ++j) {
+        const std::uint32_t diagonal = above[j - 1] + (first[i - 1] == second[j - 1] ? 0 : 1);
+        row[j] = std::min({diagonal, above[j] + 1, row[j - 1] + 1});
+      }
+    }
+  }
   const std::ptrdiff_t b = static_cast<std::ptrdiff_t>(band), last = static_cast<std::ptrdiff_t>(m);
-  for (std::size_t i = 0; i <= n; ++i) {
+  for (std::size_t i = 0; n == m && i <= n; ++i) {
     std::uint32_t* row = cost.row(i);
     row[-1] = row[2 * b + 1] = kOutside;
     const std::ptrdiff_t ii = static_cast<std::ptrdiff_t>(i);
