@@ -95,10 +95,17 @@ std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std
   // every place where the search would find one that does.
   if (agree == rest) return std::nullopt;
   const std::uint64_t span = p + agree;  // where the agreement ends, in both files
+  // A place x on another diagonal (FILE2 k bytes further on, say) that
+  // outlasts it starts at most kMinimumAgreement bytes before `span` in
+  // FILE1, so it holds FILE1's bytes [span - kMinimumAgreement, span]; the
+  // search sees x by one of its grams, whose step (its end in FILE2) is at
+  // most `limit`, so x starts in FILE2 at most limit - kMinimumAgreement + 1
+  // bytes on, and those bytes lie at span - kMinimumAgreement + k, from
+  // span - kMinimumAgreement + 1 to limit + span - 2 kMinimumAgreement + 1.
   const std::uint64_t limit = std::max(SearchLimit(place, at), OutlastLimit(place, outlast_budget));
-  const std::uint64_t hay_end = limit + span + kMinimumAgreement + 2;
-  if (hay_end > avail) return std::nullopt;
   const std::uint64_t hay_from = span + 1 - kMinimumAgreement;
+  const std::uint64_t hay_end = limit + span + 2 - kMinimumAgreement;
+  if (hay_end > avail) return std::nullopt;
   for (int s = 0; s < 2; ++s) {
     const unsigned char* needle = (s == 0 ? first : second) + (span - kMinimumAgreement);
     const unsigned char* hay = (s == 0 ? second : first) + hay_from;
