@@ -1,8 +1,11 @@
 #include "navigation.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "difference_search.h"
 #include "dump_renderer.h"
+#include "jump_placement.h"
 #include "spans.h"
 #include "viewer_state.h"
 
@@ -19,7 +22,6 @@ enum {
   kBackwardLimit = 26,    // ...or this close to their start
   kThumbForward = 40,     // spans placed forward by the thumb begin this far above it
   kThumbBackward = 4000,  // spans moved back by the thumb begin this far above it
-  kJumpMargin = 160,      // spans of a jump begin this far above its line
   kThumbDivisor = 1600,   // 100 thumb positions times 16 bytes a line
   kThumbMax = 100,        // the scroll bar keeps its default range of 0 to 100
 };
@@ -114,10 +116,57 @@ void MoveByScrollBar(WPARAM wParam) {
   }
 }
 
+// The line of `line` in the first row, as a jump places it.
+void ShowLineAtTop(int32_t line) {
+  vs.topLine = line;
+  PlaceSpans(SpanStartOfJump(line));
+  DrawDump(vs.keptDC);
+}
+
+// Runs one slice of the search. A search that outlasts its first slice
+// goes on by the timer, under the wait cursor. Once it ends, the found
+// line comes to the top, or a beep says that there is none.
+SearchOutcome SearchOneSlice() {
+  int64_t found = 0;
+  const SearchOutcome outcome = SearchSomeMore(&found);
+  if (outcome == kSearchGoesOn) {
+    if (vs.searchSliced == 0) {
+      vs.searchSliced = 1;
+      SetTimer(vs.mainWindow, kSearchTimerId, 1, NULL);
+      vs.cursorBeforeSearch = SetCursor(LoadCursorA(NULL, IDC_WAIT));
+    }
+    return outcome;
+  }
+  StopDifferenceSearch();
+  if (outcome == kSearchFound) {
+    ShowLineAtTop((int32_t)(found / kLineBytes));
+  } else {
+    MessageBeep(MB_OK);
+  }
+  return outcome;
+}
+
+// F6 and Shift+F6, after the span checks. The rows are drawn now unless
+// the search has already placed them.
+void StartDifferenceSearch() {
+  BeginDifferenceSearch(GetKeyState(VK_SHIFT) < 0 ? kSearchBackward : kSearchForward);
+  if (SearchOneSlice() != kSearchFound) DrawDump(vs.keptDC);
+}
+
 }  // namespace
 
 void ScrollView(UINT message, WPARAM wParam) {
+  // While a search runs, the view waits for it: Esc cancels it, and the
+  // view stays where it was; every other key and scroll message is let go.
+  if (vs.searchDirection != 0) {
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) StopDifferenceSearch();
+    return;
+  }
   CheckSpans();
+  if (message == WM_KEYDOWN && wParam == VK_F6) {
+    StartDifferenceSearch();
+    return;
+  }
   if (message == WM_KEYDOWN) {
     MoveByKey(wParam);
   } else if (message == WM_VSCROLL) {
@@ -127,8 +176,18 @@ void ScrollView(UINT message, WPARAM wParam) {
   DrawDump(vs.keptDC);
 }
 
-void JumpToAddress(void) {
-  vs.topLine = (int32_t)(vs.jumpAddress / kLineBytes);
-  PlaceSpans(vs.topLine <= kJumpMargin ? 0 : vs.topLine - kJumpMargin);
-  DrawDump(vs.keptDC);
+void JumpToAddress(void) { ShowLineAtTop((int32_t)(vs.jumpAddress / kLineBytes)); }
+
+void ContinueDifferenceSearch(void) {
+  if (vs.searchDirection != 0) SearchOneSlice();
+}
+
+void StopDifferenceSearch(void) {
+  if (vs.searchSliced != 0) {
+    KillTimer(vs.mainWindow, kSearchTimerId);
+    SetCursor(vs.cursorBeforeSearch);
+  }
+  vs.searchDirection = 0;
+  vs.searchSliced = 0;
+  vs.cursorBeforeSearch = NULL;
 }

@@ -32,6 +32,9 @@ typedef struct HWND__* HWND;
 typedef struct HFONT__* HFONT;
 typedef struct HMENU__* HMENU;
 typedef struct HINSTANCE__* HINSTANCE;
+typedef struct HICON__* HCURSOR;
+typedef uintptr_t UINT_PTR;
+typedef void* TIMERPROC;
 
 #define WINAPI
 #define TRUE 1
@@ -42,8 +45,13 @@ typedef struct HINSTANCE__* HINSTANCE;
 
 #define MB_OK 0x00000000u
 
+#define MAKEINTRESOURCEA(i) ((LPCSTR)(uintptr_t)(WORD)(i))
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+
 #define WM_KEYDOWN 0x0100u
 #define WM_VSCROLL 0x0115u
+#define WM_TIMER 0x0113u
 
 #define VK_PRIOR 0x21
 #define VK_NEXT 0x22
@@ -52,6 +60,8 @@ typedef struct HINSTANCE__* HINSTANCE;
 #define VK_UP 0x26
 #define VK_DOWN 0x28
 #define VK_SHIFT 0x10
+#define VK_ESCAPE 0x1B
+#define VK_F6 0x75
 
 #define SB_VERT 1
 #define SB_LINEUP 0
@@ -83,6 +93,13 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 int WINAPI SetScrollPos(HWND window, int bar, int pos, BOOL redraw);
 UINT WINAPI GetACP(void);
 BOOL WINAPI GetCPInfo(UINT codePage, LPCPINFO info);
+BOOL WINAPI MessageBeep(UINT type);
+short WINAPI GetKeyState(int key);
+DWORD WINAPI GetTickCount(void);
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id);
+HCURSOR WINAPI SetCursor(HCURSOR cursor);
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name);
 
 #ifdef __cplusplus
 }

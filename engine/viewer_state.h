@@ -29,6 +29,13 @@ struct ViewerState {
   uint32_t jumpAddress;    // last address scanned by the address dialog
   int32_t dialogAccepted;  // 1 when the address dialog accepted an address
 
+  // The search for the next or previous difference (F6, Shift+F6), which
+  // goes on in slices between the window's messages.
+  int32_t searchDirection;     // 1 forward, -1 backward, 0 while none runs
+  int64_t searchOffset;        // forward: next offset to read; backward: end of the next block
+  int32_t searchSliced;        // 1 once the search goes on by the timer, with the wait cursor
+  HCURSOR cursorBeforeSearch;  // the cursor that the wait cursor replaced
+
   BYTE mainBuffer[kSpanBufferBytes];
   BYTE compareBuffer[kSpanBufferBytes];
 

@@ -8,6 +8,10 @@ std::vector<TextCall> textCalls;
 std::vector<ColorCall> colorCalls;
 std::vector<MessageBoxCall> messageBoxes;
 std::vector<ScrollPosCall> scrollPositions;
+std::vector<UINT> beeps;
+std::vector<TimerCall> timerCalls;
+std::vector<HCURSOR> cursorsSet;
+HCURSOR currentCursor = nullptr;
 
 namespace {
 std::map<HDC, COLORREF> textColors;
@@ -16,13 +20,24 @@ long textCallCount = 0;
 UINT codePage = 1252;
 bool haveCpInfo = false;
 CPINFO cpInfo;
+bool shiftDown = false;
+DWORD tickStep = 0;
+DWORD ticks = 0;
 }  // namespace
+
+HCURSOR ArrowCursor() { return reinterpret_cast<HCURSOR>(uintptr_t{0xA770}); }
+HCURSOR WaitCursor() { return reinterpret_cast<HCURSOR>(uintptr_t{0xA17}); }
+void SetShiftDown(bool down) { shiftDown = down; }
+void SetTickStep(DWORD step) { tickStep = step; }
 
 void ResetRecords() {
   textCalls.clear();
   colorCalls.clear();
   messageBoxes.clear();
   scrollPositions.clear();
+  beeps.clear();
+  timerCalls.clear();
+  cursorsSet.clear();
   textColors.clear();
   textCallCount = 0;
 }
@@ -76,6 +91,38 @@ BOOL WINAPI GetCPInfo(UINT page, LPCPINFO info) {
   if (page != codePage || !haveCpInfo) return FALSE;
   *info = cpInfo;
   return TRUE;
+}
+
+BOOL WINAPI MessageBeep(UINT type) {
+  beeps.push_back(type);
+  return TRUE;
+}
+
+short WINAPI GetKeyState(int key) { return key == VK_SHIFT && shiftDown ? (short)0x8000 : 0; }
+
+DWORD WINAPI GetTickCount(void) { return ticks += tickStep; }
+
+UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT, TIMERPROC) {
+  timerCalls.push_back(TimerCall{window, id, true});
+  return id;
+}
+
+BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
+  timerCalls.push_back(TimerCall{window, id, false});
+  return TRUE;
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+  cursorsSet.push_back(cursor);
+  const HCURSOR previous = currentCursor;
+  currentCursor = cursor;
+  return previous;
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR name) {
+  if (name == IDC_WAIT) return WaitCursor();
+  if (name == IDC_ARROW) return ArrowCursor();
+  return nullptr;
 }
 
 }  // extern "C"

@@ -39,10 +39,31 @@ struct ScrollPosCall {
   BOOL redraw;
 };
 
+struct TimerCall {
+  HWND window;
+  UINT_PTR id;
+  bool set;  // SetTimer; false for KillTimer
+};
+
 extern std::vector<TextCall> textCalls;
 extern std::vector<ColorCall> colorCalls;
 extern std::vector<MessageBoxCall> messageBoxes;
 extern std::vector<ScrollPosCall> scrollPositions;
+extern std::vector<UINT> beeps;           // MessageBeep's types
+extern std::vector<TimerCall> timerCalls;
+extern std::vector<HCURSOR> cursorsSet;   // SetCursor's arguments
+extern HCURSOR currentCursor;             // what SetCursor last set; kept by ResetRecords
+
+// The stand-in cursors that LoadCursorA gives for IDC_ARROW and IDC_WAIT.
+HCURSOR ArrowCursor();
+HCURSOR WaitCursor();
+
+// Whether GetKeyState reports Shift held down.
+void SetShiftDown(bool down);
+
+// GetTickCount's clock: every call returns `step` milliseconds more than
+// the call before; 0, the start, stands the clock still.
+void SetTickStep(DWORD step);
 
 // Forgets every recorded call, and sets every device context's text colour
 // back to black.

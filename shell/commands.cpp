@@ -31,6 +31,8 @@ static void ChangeComparisonFile(HWND window) {
 }
 
 void RunCommand(HWND window, WORD command) {
+  // A command ends a running search first: the view stays where it is.
+  StopDifferenceSearch();
   switch (command) {
     case IDM_QUIT:
       PostQuitMessage(0);

@@ -102,6 +102,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_VSCROLL:
       ScrollView(message, wParam);
       return 1;
+    case WM_TIMER:
+      if (wParam != kSearchTimerId) return DefWindowProcA(window, message, wParam, lParam);
+      ContinueDifferenceSearch();
+      return 1;
+    case WM_SETCURSOR:
+      // A search that goes on by the timer shows the wait cursor over the
+      // rows; elsewhere, and otherwise, the class's arrow.
+      if (viewerState.searchSliced == 0 || LOWORD(lParam) != HTCLIENT) {
+        return DefWindowProcA(window, message, wParam, lParam);
+      }
+      SetCursor(LoadCursorA(NULL, IDC_WAIT));
+      return TRUE;
     case WM_COMMAND:
       RunCommand(window, LOWORD(wParam));
       return 1;

@@ -90,6 +90,9 @@ void ResetViewer(UINT codePage, const CPINFO* info) {
   memset(&viewerState, 0, sizeof viewerState);
   host::SetRecording(true);
   host::ResetRecords();
+  host::SetShiftDown(false);
+  host::SetTickStep(0);
+  host::currentCursor = nullptr;
   UseCodePage(codePage, info);
 }
 
