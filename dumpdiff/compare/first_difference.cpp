@@ -106,4 +106,36 @@ void FindRuns(const unsigned char* first, const unsigned char* second, std::size
   FindRunsBytewise(first + i, second + i, length - i, base + i, runs);
 }
 
+bool HoldsBytes(const unsigned char* hay, std::size_t length, const unsigned char* needle,
+                std::size_t needle_length) {
+  if (needle_length == 0) return true;
+  if (length < needle_length) return false;
+  const std::size_t places = length - needle_length + 1;  // where the needle may start
+  std::size_t at = 0;
+  if (needle_length >= 2) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    Bytes head0, head1;
+    std::memset(&head0, needle[0], sizeof head0);
+    std::memset(&head1, needle[1], sizeof head1);
+    // 16 places at a time, reading hay[at..at + 17) (within the hay while a
+    // needle of two bytes or more fits after the last of them).
+    for (; at + 16 <= places; at += 16) {
+      Bytes x0, x1;
+      std::memcpy(&x0, hay + at, sizeof x0);
+      std::memcpy(&x1, hay + at + 1, sizeof x1);
+      const Bytes both = static_cast<Bytes>(x0 == head0) & static_cast<Bytes>(x1 == head1);
+      Lanes lanes;
+      std::memcpy(&lanes, &both, sizeof lanes);
+      if ((lanes[0] | lanes[1]) == 0) continue;
+      for (std::size_t k = 0; k < 16; ++k) {
+        if (both[k] != 0 && std::memcmp(hay + at + k, needle, needle_length) == 0) return true;
+      }
+    }
+  }
+  for (; at < places; ++at) {
+    if (hay[at] == needle[0] && std::memcmp(hay + at, needle, needle_length) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace dumpdiff

@@ -21,6 +21,11 @@ std::size_t FirstDifference(const unsigned char* first, const unsigned char* sec
 std::size_t CommonBefore(const unsigned char* first, const unsigned char* second,
                          std::size_t most);
 
+// Whether needle[0..needle_length) occurs in hay[0..length): the places
+// whose first two bytes match are found 16 at a time.
+bool HoldsBytes(const unsigned char* hay, std::size_t length, const unsigned char* needle,
+                std::size_t needle_length);
+
 // Appends to `runs` the runs of differing bytes of first[0..length) and
 // second[0..length), whose byte 0 lies at file offset `base`. A run that
 // ends where the vector's last run ended one byte before `base` continues

@@ -6,9 +6,12 @@
 //                   parallel_agree.h), or the windows do, block by block.
 //   2. Resume()     at a difference, finds where the files go on together:
 //                   the rest of the other file when one has ended; else the
-//                   places within kTryReach (TryNearby, of try_nearby.h);
-//                   else a Search (search.h) of the near reach and the far
-//                   anchors. The place is a Resync (resync.h).
+//                   same shift a few bytes on when nothing else could win
+//                   (TryAtShift, of try_at_shift.h: most differences of
+//                   dense edits); else the places within kTryReach
+//                   (TryNearby, of try_nearby.h); else a Search (search.h)
+//                   of the near reach and the far anchors. The place is a
+//                   Resync (resync.h).
 //   3. CloseHunk()  hands the bytes from at_ to that place over as a hunk,
 //                   split into a shortest edit script by RefineHunk
 //                   (hunk_refine.h) when it is short; Emit() counts each
@@ -31,6 +34,7 @@
 #include "shifts/search.h"
 #include "shifts/shape.h"
 #include "shifts/speed.h"
+#include "shifts/try_at_shift.h"
 #include "shifts/try_nearby.h"
 
 namespace dumpdiff {
@@ -72,6 +76,10 @@ class Aligner {
   SearchTables tables_;
   ParallelAgreement reads_;
   std::uint64_t at_[2] = {0, 0};  // the offsets up to which the files agree
+  // The steps a search may still look past a short agreement
+  // (OutlastLimit()), and FILE1's offset up to which it has grown.
+  std::uint64_t outlast_budget_ = 0;
+  std::uint64_t budget_from_ = 0;
   AlignSummary summary_;
   bool stop_ = false;
   // The lines of the current hunk's start, taken before a search moves the
@@ -147,8 +155,14 @@ Outcome<Resync> Aligner::Resume() {
       if (!held.ok()) return held.fault();
     }
   }
-  if (std::optional<Resync> nearby = TryNearby(files_, at_)) return *nearby;
-  return Search(files_, tables_, sink_, at_).Run();
+  if (std::optional<Resync> at_shift = TryAtShift(files_, at_, outlast_budget_)) return *at_shift;
+  const Outcome<std::optional<Resync>> nearby = TryNearby(files_, at_);
+  if (!nearby.ok()) return nearby.fault();
+  if (nearby.value()) return *nearby.value();
+  Search search(files_, tables_, sink_, at_, outlast_budget_);
+  const Outcome<Resync> found = search.Run();
+  outlast_budget_ -= std::min(outlast_budget_, search.further());
+  return found;
 }
 
 // The lines of one file from the line that holds a hunk's start (or, for a
@@ -235,6 +249,9 @@ Outcome<AlignSummary> Aligner::Run() {
       if (at_[s] < w(s).resident_begin()) w(s).ReadAgainFrom(at_[s]);
     }
     if (std::optional<Fault> fault = Agree()) return *fault;
+    outlast_budget_ = std::min<std::uint64_t>(outlast_budget_ + (at_[0] - budget_from_) / kOutlastShare,
+                                              options_.window);
+    budget_from_ = at_[0];
     if (files_.AtBothEnds(at_[0], at_[1])) break;
     summary_.differ = true;
     if (options_.stop_at_first_difference) {

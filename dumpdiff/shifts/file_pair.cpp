@@ -114,6 +114,42 @@ Outcome<std::uint64_t> FilePair::AgreeFrom(std::uint64_t i, std::uint64_t j, std
   return done;
 }
 
+Outcome<std::uint64_t> FilePair::AgreeFar(std::uint64_t i, std::uint64_t j, std::uint64_t most) {
+  // Of a file: read into a buffer of this thread's; of a stream: into its
+  // window, whose bytes all stay in memory.
+  thread_local PageBuffer buffers[2];
+  const auto bytes = [&](int s, std::uint64_t offset, std::uint64_t length) -> Outcome<const unsigned char*> {
+    ByteWindow& w = window(s);
+    if (w.rereadable()) return ReadInto(buffers[s], w.source(), offset, offset + length);
+    if (std::optional<Fault> fault = w.Fill(w.begin(), offset + length, w.resident_begin())) return *fault;
+    return w.Bytes(offset, static_cast<std::size_t>(std::min(length, w.end() - std::min(w.end(), offset))));
+  };
+  std::uint64_t done = 0;
+  while (done < most) {
+    std::uint64_t n = std::min<std::uint64_t>(kSolidAgreement, most - done);
+    const std::uint64_t at[2] = {i + done, j + done};
+    for (int s = 0; s < 2; ++s) {
+      ByteWindow& w = window(s);
+      // As far as each file reaches: its length, or what a stream has.
+      const std::optional<std::uint64_t> size = w.source().known_size();
+      if (size) n = std::min(n, *size - std::min(*size, at[s]));
+    }
+    if (n == 0) break;
+    const Outcome<const unsigned char*> first = bytes(0, at[0], n);
+    if (!first.ok()) return first.fault();
+    const Outcome<const unsigned char*> second = bytes(1, at[1], n);
+    if (!second.ok()) return second.fault();
+    for (int s = 0; s < 2; ++s) {
+      if (!window(s).rereadable()) n = std::min(n, window(s).end() - std::min(window(s).end(), at[s]));
+    }
+    if (n == 0) break;
+    const std::size_t same = FirstDifference(first.value(), second.value(), static_cast<std::size_t>(n));
+    done += same;
+    if (same < n) break;
+  }
+  return done;
+}
+
 Outcome<const unsigned char*> ReadInto(PageBuffer& buffer, ByteSource& source, std::uint64_t from,
                                        std::uint64_t to) {
   const std::uint64_t read_from = from & ~std::uint64_t{PageBuffer::kPage - 1};

@@ -54,6 +54,10 @@ class FilePair {
   // back at most `most` bytes; and how many from i and j on, up to `most`.
   Outcome<std::uint64_t> AgreeBefore(std::uint64_t i, std::uint64_t j, std::uint64_t most);
   Outcome<std::uint64_t> AgreeFrom(std::uint64_t i, std::uint64_t j, std::uint64_t most);
+  // The same from i and j on, where the bytes may lie past the windows'
+  // ends: a file's are read from it, a stream's into its window (`most`
+  // must leave the window room for them).
+  Outcome<std::uint64_t> AgreeFar(std::uint64_t i, std::uint64_t j, std::uint64_t most);
 
  private:
   AlignOptions options_;

@@ -34,6 +34,7 @@ bool Better(const Resync& c, const Resync& b) {
   if (outlasts(c, b)) return true;
   if (outlasts(b, c)) return false;
   if (c.cost != b.cost) return c.cost < b.cost;
+  if (c.reach != 0 && b.reach != 0 && c.reach != b.reach) return c.reach > b.reach;
   return c.i + c.j < b.i + b.j;
 }
 
@@ -51,6 +52,10 @@ std::uint64_t SearchLimit(const Resync& best, const std::uint64_t base[2]) {
     exact = reach < kNearReach;
   }
   return reach + kMinimumAgreement + (exact ? 0 : kFarSlack);
+}
+
+std::uint64_t OutlastLimit(const Resync& best, std::uint64_t budget) {
+  return best.solid ? 0 : std::min(kOutlastFactor * best.cost, budget);
 }
 
 }  // namespace dumpdiff

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shifts/speed.h"
+#include "shifts/tie.h"
 
 namespace dumpdiff {
 namespace {
@@ -36,8 +37,14 @@ SearchTables::SearchTables(ByteSource& first, ByteSource& second, std::size_t wi
     : near(Share(4 * Reach(first, second, kNearReach))),
       far(Share(Reach(first, second, window) / (kAnchorSpacing / 2) + 16)) {}
 
-Search::Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2])
-    : files_(files), tables_(tables), sink_(sink), base_{at[0], at[1]}, far_round_(kFirstFarRound) {
+Search::Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2],
+               std::uint64_t outlast_budget)
+    : files_(files),
+      tables_(tables),
+      sink_(sink),
+      base_{at[0], at[1]},
+      outlast_budget_(outlast_budget),
+      far_round_(kFirstFarRound) {
   tables_.near.Clear();
   tables_.far.Clear();
 }
@@ -50,13 +57,16 @@ Outcome<Resync> Search::Run() {
     if (files_.AtBothEnds(base_[0] + d, base_[1] + d)) {
       // Both files passed: the last place is their common tail, however
       // short (at least the two ends).
-      const std::uint64_t lowest_i = std::max(base_[0], w[0]->begin());
-      const std::uint64_t lowest_j = std::max(base_[1], w[1]->begin());
       const std::uint64_t end_i = w[0]->end(), end_j = w[1]->end();
+      const std::uint64_t passed = std::max(end_i - base_[0], end_j - base_[1]);
+      const std::uint64_t lowest_i = WindowFloor(0, passed), lowest_j = WindowFloor(1, passed);
       const Outcome<std::uint64_t> tail =
           files_.AgreeBefore(end_i, end_j, std::min(end_i - lowest_i, end_j - lowest_j));
       if (!tail.ok()) return tail.fault();
-      Offer(MakeResync(end_i - tail.value(), end_j - tail.value(), tail.value(), true, base_));
+      if (std::optional<Fault> fault =
+              Offer(MakeResync(end_i - tail.value(), end_j - tail.value(), tail.value(), true, base_))) {
+        return *fault;
+      }
       break;
     }
     const bool near = d < kNearEnd;
@@ -83,21 +93,28 @@ Outcome<Resync> Search::Run() {
   return *best_;
 }
 
-void Search::Offer(const Resync& candidate) {
-  if (!best_ || Better(candidate, *best_)) {
-    best_ = candidate;
-    limit_ = SearchLimit(candidate, base_);
+std::optional<Fault> Search::Offer(const Resync& candidate) {
+  Resync c = candidate;
+  if (best_) {
+    if (std::optional<Fault> fault = MeasureTie(files_, c, *best_)) return fault;
   }
+  if (!best_ || Better(c, *best_)) {
+    best_ = c;
+    exact_limit_ = SearchLimit(c, base_);
+    limit_ = std::max(exact_limit_, OutlastLimit(c, outlast_budget_));
+  }
+  return std::nullopt;
 }
 
 // FILE1's offset i and FILE2's j start the same fingerprinted bytes: if
 // they really agree, extend the agreement back to its start and offer it.
-std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j) {
+std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step) {
   if (candidates_ >= kMostCandidates) return std::nullopt;
   ByteWindow& first = files_.window(0);
   ByteWindow& second = files_.window(1);
   // No longer in the window (or a stale table entry that names no byte).
-  if (i < first.begin() || j < second.begin()) return std::nullopt;
+  const std::uint64_t lowest_i = WindowFloor(0, step), lowest_j = WindowFloor(1, step);
+  if (i < lowest_i || j < lowest_j) return std::nullopt;
   if (i + kMinimumAgreement > first.end() || j + kMinimumAgreement > second.end()) return std::nullopt;
   // Repetitive bytes offer the same agreement at every byte of it: each
   // stretch is looked at once, from its start.
@@ -112,8 +129,6 @@ std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j) {
     if (std::memcmp(bytes0.value(), bytes1.value(), kMinimumAgreement) != 0) return std::nullopt;
   }
   ++candidates_;
-  const std::uint64_t lowest_i = std::max(base_[0], first.begin());
-  const std::uint64_t lowest_j = std::max(base_[1], second.begin());
   const Outcome<std::uint64_t> back =
       files_.AgreeBefore(i, j, std::min<std::uint64_t>({i - lowest_i, j - lowest_j, kSolidAgreement}));
   if (!back.ok()) return back.fault();
@@ -124,22 +139,21 @@ std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j) {
   if (!agree.ok()) return agree.fault();
   seen = Stretch{true, diagonal, i, i + agree.value()};
   const bool to_both_ends = agree.value() == avail && files_.AtBothEnds(i + agree.value(), j + agree.value());
-  Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
-  return std::nullopt;
+  return Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
 }
 
 // Passes byte d of side s's stretch, whose gram (the one that ends there)
 // has fingerprint `key`, an anchor if `anchor`: looks it up in the other
 // file's notes. (Inline: NearSteps() makes this call for every byte.)
-inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor) {
+inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every) {
   Side& side = side_[s];
   const std::uint64_t offset = base_[s] + d;
   if (d + 1 < kMinimumAgreement) return std::nullopt;
   const std::uint64_t start = offset + 1 - kMinimumAgreement;
   std::uint32_t low;
-  if (tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
+  if (every && tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
     const std::uint64_t other = Widen(1 - s, low);
-    if (std::optional<Fault> fault = s == 0 ? Consider(start, other) : Consider(other, start)) return fault;
+    if (std::optional<Fault> fault = s == 0 ? Consider(start, other, d) : Consider(other, start, d)) return fault;
   }
   if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     return Anchor(s, offset, key);
@@ -213,10 +227,19 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
           }
         }
       }
+      // Past a short agreement's limit only the anchors (OutlastLimit()).
+      const bool every = !best_ || d <= exact_limit_;
       for (int s = 0; s < 2; ++s) {
         if (k < held[s]) {
-          if (std::optional<Fault> fault = Step(s, d, keys[s][k], anchors[s][k])) return *fault;
+          if (std::optional<Fault> fault = Step(s, d, keys[s][k], anchors[s][k], every)) return *fault;
         }
+      }
+      // The files compared at the shift where they stopped agreeing: the
+      // near table holds only the first place of each gram, which in
+      // repeated bytes lies elsewhere.
+      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[0][k] == keys[1][k]) {
+        const std::uint64_t back = kMinimumAgreement - 1;
+        if (std::optional<Fault> fault = Consider(base_[0] + d - back, base_[1] + d - back, d)) return *fault;
       }
     }
   }
@@ -235,7 +258,8 @@ std::optional<Fault> Search::Anchor(int s, std::uint64_t offset, std::uint64_t k
   std::uint32_t low;
   if (tables_.far.NoteAndFind(s, key, start, true, low)) {
     const std::uint64_t other = Widen(1 - s, low);
-    return s == 0 ? Consider(start, other) : Consider(other, start);
+    const std::uint64_t step = offset - base_[s];
+    return s == 0 ? Consider(start, other, step) : Consider(other, start, step);
   }
   return std::nullopt;
 }

@@ -10,11 +10,18 @@
 //     step of its cost; the anchors among them go into the far table;
 //   - past it (FarBatch, TakeAnchors), only the far anchors, hashed by the
 //     threads in rounds and taken in the order of their steps.
+// Both also compare the files at the shift where they stopped agreeing:
+// at every near step, and every kShiftSample far steps by the fingerprints
+// that the threads make with the anchors.
 // Each match is a candidate (Consider): verified byte for byte, extended
 // back to the start of its agreement and measured forward, then weighed
 // against the best so far (Offer, with Better() and SearchLimit() of
-// resync.h). The search ends at the limit its best find sets, or where both
-// files end, whose common tail is then the last candidate.
+// resync.h, and MeasureTie() of tie.h). The search ends at the limit its
+// best find sets (past a short agreement, further by anchors only:
+// OutlastLimit()), or where both files end, whose common tail is then the
+// last candidate. How far back a candidate may lie is set by the step at
+// which it is found (a window back), never by how far a window has read,
+// so that the list is the same for every thread count and for a stream.
 #pragma once
 
 #include <cstddef>
@@ -44,15 +51,21 @@ struct SearchTables {
   FingerprintTable near;  // every position of the near reach
   FingerprintTable far;   // the anchors
   std::vector<FarFound> steps[2];  // a far round's anchors of each file, as steps
+  std::vector<FarFound> samples[2];     // and its samples at the shift (kShiftSample)
+  std::vector<std::uint64_t> at_shift;  // and the steps where the two agree
 };
 
 // One search, made for it and dropped after it: all its state is here.
 class Search {
  public:
-  Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2]);
+  // `outlast_budget`: the steps it may look further past a short agreement.
+  Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2],
+         std::uint64_t outlast_budget);
   // Where the files agree again; every search finds a place (at least the
   // two ends).
   Outcome<Resync> Run();
+  // After Run(): the steps of the budget that its limit took.
+  std::uint64_t further() const { return limit_ - std::min(limit_, exact_limit_); }
 
  private:
   // Per file, what the search knows while it passes the bytes.
@@ -73,9 +86,11 @@ class Search {
     int side;
     std::uint64_t from, to;
     std::vector<FarFound> anchors;
+    std::vector<FarFound> samples;  // the grams that end every kShiftSample steps
   };
   struct FarRound {
     std::uint64_t d = 0, end = 0;
+    bool threaded = false;  // hashed by the threads, else by the caller
     std::vector<FarPiece> pieces;
     WorkerPool::FallibleWork work;
   };
@@ -83,7 +98,8 @@ class Search {
   bool Done(std::uint64_t d) const { return best_ && d > limit_; }
   // The near reach, steps [d, end); returns the step reached.
   Outcome<std::uint64_t> NearSteps(std::uint64_t d, std::uint64_t end);
-  std::optional<Fault> Step(int s, std::uint64_t d, std::uint64_t key, bool anchor);
+  // `every`: the gram is looked up at its position, not only at an anchor.
+  std::optional<Fault> Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every);
   std::optional<Fault> Anchor(int s, std::uint64_t offset, std::uint64_t key);
   // Past the near reach, steps [d, end); returns the step reached.
   Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
@@ -92,8 +108,13 @@ class Search {
   // Takes a hashed round's anchors in the order of their steps; the step
   // where the search ends, if it ends in the round.
   Outcome<std::optional<std::uint64_t>> TakeAnchors(const FarRound& round);
-  std::optional<Fault> Consider(std::uint64_t i, std::uint64_t j);
-  void Offer(const Resync& candidate);
+  // The first offset of file s that a candidate found at `step` may have.
+  std::uint64_t WindowFloor(int s, std::uint64_t step) const {
+    const std::uint64_t window = files_.options().window;
+    return base_[s] + (step > window ? step - window : 0);
+  }
+  std::optional<Fault> Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step);
+  [[nodiscard]] std::optional<Fault> Offer(const Resync& candidate);
   // The other file's offset that a table's low 32 bits name.
   std::uint64_t Widen(int other, std::uint32_t low) {
     return FingerprintTable::WidenOffset(low, files_.window(other).end());
@@ -105,7 +126,9 @@ class Search {
   const std::uint64_t base_[2];  // where the hunk starts in each file
   Side side_[2];
   std::optional<Resync> best_;
-  std::uint64_t limit_ = 0;  // the search goes on to this step while it has a find
+  std::uint64_t limit_ = 0;        // the search goes on to this step while it has a find
+  std::uint64_t exact_limit_ = 0;  // and looks at every position up to this one
+  const std::uint64_t outlast_budget_;
   unsigned candidates_ = 0;
   std::uint64_t far_round_;  // the steps hashed in the next round of FarBatch()
   Stretch seen_[1u << kSeenBits];

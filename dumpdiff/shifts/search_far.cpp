@@ -30,11 +30,12 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
   const auto plan = [&](FarRound& round, std::uint64_t from) {
     round.d = from;
     round.end = std::min(end, from + far_round_);
+    round.threaded = pool != nullptr && round.end - round.d > kLargestCallerRound;
     far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
     if (!reread) return;
     CutRound(round, true);
     round.work = HashPieces(round, true);
-    if (pool) pool->StartEach(round.pieces.size(), round.work);
+    if (round.threaded) pool->StartEach(round.pieces.size(), round.work);
   };
   // However this returns, no thread is left hashing a round of `rounds`.
   struct Join {
@@ -49,7 +50,8 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
     FarRound& round = rounds[now];
     const std::uint64_t want[2] = {base_[0] + round.end + kSolidAgreement, base_[1] + round.end + kSolidAgreement};
     if (reread) {
-      std::optional<Fault> fault = pool ? pool->FinishEach() : RunEach(nullptr, round.pieces.size(), round.work);
+      std::optional<Fault> fault =
+          round.threaded ? pool->FinishEach() : RunEach(nullptr, round.pieces.size(), round.work);
       if (fault) return *fault;
       for (int s = 0; s < 2; ++s) files_.window(s).Reach(keep[s], want[s]);
     } else {
@@ -58,7 +60,7 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
       if (std::optional<Fault> fault = files_.FillInPieces(keep, want, resident_from)) return *fault;
       CutRound(round, false);
       round.work = HashPieces(round, false);
-      WorkerPool* const threads = round.pieces.size() > 1 ? pool : nullptr;
+      WorkerPool* const threads = round.threaded && round.pieces.size() > 1 ? pool : nullptr;
       if (std::optional<Fault> fault = RunEach(threads, round.pieces.size(), round.work)) return *fault;
     }
     const bool more = round.end < end;
@@ -76,7 +78,7 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
 // As many pieces of each file as threads: two a thread, so that the round
 // waits little for a thread that runs late.
 void Search::CutRound(FarRound& round, bool reread) const {
-  const std::uint64_t per_file = files_.threads();
+  const std::uint64_t per_file = round.threaded ? files_.threads() : 1;
   const std::uint64_t piece_length =
       std::max<std::uint64_t>(kSmallestFarPiece, (round.end - round.d + per_file - 1) / per_file);
   round.pieces.clear();
@@ -86,7 +88,7 @@ void Search::CutRound(FarRound& round, bool reread) const {
     const std::uint64_t reach = reread ? *w.source().known_size() : w.end();
     const std::uint64_t last = std::min(base_[s] + round.end, reach);
     for (std::uint64_t at = first; at < last; at += piece_length) {
-      round.pieces.push_back(FarPiece{s, at, std::min(at + piece_length, last), {}});
+      round.pieces.push_back(FarPiece{s, at, std::min(at + piece_length, last), {}, {}});
     }
   }
 }
@@ -114,6 +116,13 @@ WorkerPool::FallibleWork Search::HashPieces(FarRound& round, bool reread) {
     FindFarAnchors(bytes, length, [&](std::size_t i) {
       piece.anchors.push_back(FarFound{piece.from + i, GramEndingAt(bytes + i)});
     });
+    // The grams that end at the steps one before a multiple of kShiftSample
+    // (each whole: the step is past kGearSpan here).
+    const std::uint64_t step = piece.from - base_[piece.side];
+    const std::uint64_t first = piece.from + (kShiftSample - 1 - step % kShiftSample) % kShiftSample;
+    for (std::uint64_t at = first; at < piece.to; at += kShiftSample) {
+      piece.samples.push_back(FarFound{at, GramEndingAt(bytes + (at - piece.from))});
+    }
     return std::nullopt;
   };
 }
@@ -123,6 +132,11 @@ Outcome<std::optional<std::uint64_t>> Search::TakeAnchors(const FarRound& round)
   std::vector<FarFound>* steps = tables_.steps;
   steps[0].clear();
   steps[1].clear();
+  // And each file's samples, as steps; where the two agree, the files
+  // agree at the shift.
+  std::vector<FarFound>* samples = tables_.samples;
+  samples[0].clear();
+  samples[1].clear();
   for (const FarPiece& piece : round.pieces) {
     const int s = piece.side;
     Side& side = side_[s];
@@ -132,10 +146,34 @@ Outcome<std::optional<std::uint64_t>> Search::TakeAnchors(const FarRound& round)
       side.last_anchor = found.offset;
       steps[s].push_back(FarFound{found.offset - base_[s], found.key});
     }
+    for (const FarFound& found : piece.samples) samples[s].push_back(FarFound{found.offset - base_[s], found.key});
   }
-  std::size_t next[2] = {0, 0};
+  std::vector<std::uint64_t>& at_shift = tables_.at_shift;
+  at_shift.clear();
+  for (std::size_t a = 0, b = 0; a < samples[0].size() && b < samples[1].size();) {
+    if (samples[0][a].offset < samples[1][b].offset) {
+      ++a;
+    } else if (samples[1][b].offset < samples[0][a].offset) {
+      ++b;
+    } else {
+      if (samples[0][a].key == samples[1][b].key) at_shift.push_back(samples[0][a].offset);
+      ++a, ++b;
+    }
+  }
+  std::size_t next[2] = {0, 0}, next_shift = 0;
   for (;;) {
     const bool more0 = next[0] < steps[0].size(), more1 = next[1] < steps[1].size();
+    // A sample at the shift is taken after the anchors of its step.
+    if (next_shift < at_shift.size() && (!more0 || at_shift[next_shift] < steps[0][next[0]].offset) &&
+        (!more1 || at_shift[next_shift] < steps[1][next[1]].offset)) {
+      const std::uint64_t step = at_shift[next_shift++];
+      if (Done(step)) return std::optional<std::uint64_t>(step);
+      const std::uint64_t back = kMinimumAgreement - 1;
+      if (std::optional<Fault> fault = Consider(base_[0] + step - back, base_[1] + step - back, step)) {
+        return *fault;
+      }
+      continue;
+    }
     if (!more0 && !more1) break;
     // The table's slots for the anchors a few ahead, asked for early (as
     // in NearSteps()).

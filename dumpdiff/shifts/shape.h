@@ -28,6 +28,28 @@ constexpr std::size_t kSolidAgreement = 64 * 1024;
 // one before any search.
 constexpr std::uint64_t kTryReach = 8;
 
+// Past the near reach, the search also compares the files at the shift
+// where they last agreed, once every this many steps, by the fingerprint of
+// the gram that ends there: a write into a run of one value (where there
+// are no anchors) then ends where the files agree again. An agreement at
+// the shift at least this long (extended back to its start) is always seen.
+constexpr std::uint64_t kShiftSample = 1024;
+
+// After a short agreement, the search looks for a place that outlasts it up
+// to this many times the hunk's cost on (by anchors only), within a budget
+// that grows by one part in kOutlastShare of the bytes passed, up to a
+// window's worth: a block removed from among records alike (a tar's member)
+// is found, while files that differ every few bytes everywhere, which have
+// no such place, pay little for the look.
+constexpr std::uint64_t kOutlastFactor = 16;
+constexpr std::uint64_t kOutlastShare = 16;
+
+// Two solid places of one cost on different diagonals: the one that agrees
+// longer wins, measured up to one part in kTieReachShare of the window
+// (which a stream's window always has room to read ahead: its quarter of
+// slack); where both agree as far, the earlier.
+constexpr std::uint64_t kTieReachShare = 4;
+
 // Every position this far from where the files stopped agreeing is
 // fingerprinted; beyond it only the far anchors are.
 constexpr std::size_t kNearReach = 8 * 1024;

@@ -24,6 +24,11 @@ constexpr unsigned kFarPieces = 8;
 // thread hashes.
 constexpr std::uint64_t kFirstFarRound = 16 * 1024;
 constexpr std::uint64_t kSmallestFarPiece = 4 * 1024;
+// A round of at most this many steps is read and hashed on the caller's
+// thread, a piece of each file: where differences lie close together,
+// searches end in their first rounds, and waking the threads (and a read
+// by each) would cost more than the work.
+constexpr std::uint64_t kLargestCallerRound = 32 * 1024;
 // Anchors of each file between a table slot's prefetch and its use.
 constexpr std::size_t kFarAhead = 4;
 // The near reach's steps are fingerprinted this many at a time, ahead of
@@ -36,6 +41,13 @@ constexpr std::uint64_t kNearAhead = 8;
 constexpr std::uint64_t kFirstMeasure = 256;
 // Reads of the search this short are made on the caller's thread alone.
 constexpr std::uint64_t kSmallFill = 64 * 1024;
+
+// ---- Dense differences --------------------------------------------------------
+
+// A difference after which the files agree again at the same shift within
+// this many bytes may be closed there without a search (TryAtShift(), which
+// takes only the place that the search would choose).
+constexpr std::uint64_t kShiftReach = 256;
 
 // ---- The agreeing stretch ---------------------------------------------------
 

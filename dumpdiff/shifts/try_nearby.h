@@ -12,9 +12,9 @@ namespace dumpdiff {
 
 // Every place where each file is at most kTryReach bytes past at[0] and
 // at[1] is tried, cheapest first (of one cost, an insertion or a deletion
-// before a change); the first solid one is returned. The windows must hold
-// kTryReach + kSolidAgreement bytes from `at` (or to the files' ends) in
-// memory.
-std::optional<Resync> TryNearby(FilePair& files, const std::uint64_t at[2]);
+// before a change); of the solid ones of the lowest cost the best (Better(),
+// which in a run of one value measures further) is returned. The windows must hold kTryReach + kSolidAgreement bytes from
+// `at` (or to the files' ends) in memory.
+Outcome<std::optional<Resync>> TryNearby(FilePair& files, const std::uint64_t at[2]);
 
 }  // namespace dumpdiff

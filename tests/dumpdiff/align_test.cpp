@@ -9,6 +9,7 @@
 #include "shifts/align.h"
 #include "hunk_checker.h"
 #include "random_bytes.h"
+#include "dense_pairs.h"
 #include "test_sources.h"
 
 namespace dumpdiff_test {
@@ -75,7 +76,32 @@ struct PlantedCase {
   const char* name;
   std::uint64_t size;
   std::vector<Edit> edits;
+  // Thousands of edits: some new bytes repeat the old ones they replace,
+  // which makes the list cheaper than planted.
+  bool dense = false;
 };
+
+// A 4-byte word replaced every 16 to 256 bytes, as a pointer into code that
+// moved; with `indel_every`, 1 to 64 bytes inserted or deleted after every
+// so many words.
+std::vector<Edit> DenseEdits(std::uint64_t size, unsigned indel_every, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<Edit> edits;
+  std::uint64_t at = 0;
+  for (unsigned n = 1;; ++n) {
+    at += 16 + random() % 241;
+    if (at + 4 + 64 > size) break;
+    edits.push_back({at, 4, 4});
+    at += 4;
+    if (indel_every != 0 && n % indel_every == 0) {
+      const std::uint64_t length = 1 + random() % 64;
+      at += 16 + random() % 64;
+      edits.push_back(random() % 2 == 0 ? Edit{at, 0, length} : Edit{at, length, 0});
+      at += edits.back().removed;
+    }
+  }
+  return edits;
+}
 
 // Random bytes around the edits: the planted hunks are the only shortest
 // alignment unless new bytes happen to repeat their neighbours; then an
@@ -101,6 +127,9 @@ TEST(Align, FindsPlantedEdits) {
       {"many small edits", 256 * KiB,
        {{1000, 0, 1}, {3000, 1, 0}, {5000, 2, 2}, {7000, 0, 3}, {9000, 3, 0}, {11000, 1, 4},
         {13000, 4, 1}, {15000, 0, 1}, {17000, 1, 0}, {19000, 1, 1}}},
+      {"a word every 16 to 256 bytes", 3 * MiB, DenseEdits(3 * MiB, 0, 1), true},
+      {"a word every 16 to 256 bytes, bytes inserted and deleted among them", 3 * MiB,
+       DenseEdits(3 * MiB, 25, 2), true},
   };
   for (const PlantedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +137,9 @@ TEST(Align, FindsPlantedEdits) {
     std::vector<Hunk> planted;
     const std::string second = Plant(first, c.edits, 77, planted);
     const std::vector<Hunk> found = Checked(first, second);
-    if (found != planted) {
+    if (c.dense) {
+      EXPECT_LE(EditCost(found), EditCost(planted));
+    } else if (found != planted) {
       EXPECT_EQ(EditCost(found), EditCost(planted))
           << "found " << DescribeHunks(found) << "\nplanted " << DescribeHunks(planted);
       EXPECT_EQ(found.size(), planted.size());
@@ -189,6 +220,119 @@ TEST(Align, ZerosAroundAnInsertion) {
   found = Checked(first, second);
   ASSERT_EQ(found.size(), 1u) << DescribeHunks(found);
   EXPECT_EQ(EditCost(found), 3000u);
+}
+
+// Bytes written over part of a long run of one value (or of a short
+// pattern): the files agree again at the same shift right after the write,
+// so the write is one changed hunk there. Inserting the written bytes and
+// deleting as many at the end of the run costs as much here, and twice as
+// much in all; a write longer than the stretch that is fingerprinted at
+// every position must be found as well.
+TEST(Align, AWriteIntoALongRunIsClosedWhereTheFilesAgreeAgain) {
+  const struct {
+    const char* name;
+    std::string unit;
+  } fills[] = {{"zeros", std::string(1, '\0')}, {"0xff", std::string(1, '\xff')}, {"a pattern", "ab"},
+               {"a longer pattern", std::string("\x01\x02\x03\x04", 4)}};
+  for (const auto& fill : fills) {
+    std::string run;
+    while (run.size() < 768 * KiB) run += fill.unit;
+    const std::string first = RandomBytes(64 * KiB, 40) + run + RandomBytes(64 * KiB, 41);
+    for (std::uint64_t length : {std::uint64_t{5}, std::uint64_t{1000}, 8 * KiB, std::uint64_t{10000}, 100 * KiB}) {
+      SCOPED_TRACE(std::string(fill.name) + ", " + std::to_string(length) + " bytes written");
+      const std::uint64_t at = 64 * KiB + 4096;
+      std::string second = first;
+      std::string written = RandomBytes(length, length);
+      // Its first and last bytes differ from the run's: the hunk's edges are
+      // not in doubt.
+      for (std::uint64_t k : {std::uint64_t{0}, length - 1}) {
+        if (written[k] == first[at + k]) written[k] = static_cast<char>(~first[at + k]);
+      }
+      second.replace(at, length, written);
+      for (unsigned threads : {1u, 4u}) {
+        AlignOptions options;
+        options.threads = threads;
+        const std::vector<Hunk> found = Checked(first, second, options);
+        if (length > 128) {
+          EXPECT_EQ(found, (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(found);
+        } else {
+          // Short: split into the parts of a shortest script, all within it.
+          EXPECT_LE(EditCost(found), length) << DescribeHunks(found);
+          for (const Hunk& h : found) {
+            EXPECT_TRUE(h.first_offset >= at && h.first_offset + h.first_length <= at + length &&
+                        h.second_offset >= at && h.second_offset + h.second_length <= at + length)
+                << DescribeHunks(found);
+          }
+        }
+      }
+    }
+  }
+}
+
+// Where the files end in a run longer than the window, the place where they
+// agree again does not depend on how far the threads or the stream had read.
+// (Of one cost, a write and an insertion of its length are told apart by
+// how far each agrees, up to a quarter of the window.)
+TEST(Align, TheListAfterALongRunIsTheSameForEveryThreadCountAndAStream) {
+  const std::string first = RandomBytes(256 * KiB, 42) + std::string(4 * MiB, '\0');
+  for (std::uint64_t length : {std::uint64_t{3000}, 100 * KiB}) {
+    SCOPED_TRACE(length);
+    std::string second = first;
+    const std::uint64_t at = 256 * KiB + 4096;
+    std::string written = RandomBytes(length, 43);
+    written.front() = written.back() = '\x01';
+    second.replace(at, length, written);
+    for (std::size_t window : {dumpdiff::kSmallestWindow, dumpdiff::kDefaultWindow}) {
+      std::vector<std::vector<Hunk>> lists;
+      for (unsigned threads : {0u, 1u, 2u, 3u, 4u, 9u}) {
+        AlignOptions options;
+        options.window = window;
+        options.threads = std::max(threads, 1u);
+        const Result result = AlignStrings(first, second, options, threads == 0);
+        EXPECT_EQ(CheckHunks(first, second, result.hunks), "");
+        lists.push_back(result.hunks);
+      }
+      for (const std::vector<Hunk>& list : lists) EXPECT_EQ(list, lists[0]) << "window " << window;
+      if (window == dumpdiff::kDefaultWindow) {
+        EXPECT_EQ(lists[0], (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(lists[0]);
+      } else {
+        // At the smallest window a write and an insertion of its length may
+        // agree as far as it lets them be measured: then the earlier wins,
+        // and a deletion as long follows where the run ends.
+        EXPECT_LE(EditCost(lists[0]), 2 * length) << DescribeHunks(lists[0]);
+      }
+    }
+  }
+}
+
+// Dense edits, as between two builds of one program: a word changed every
+// 16 to 256 bytes, with and without bytes inserted and deleted among them,
+// in random bytes and in repetitive ones. Every list is checked, costs no
+// more than the edits planted, and is the same for every thread count and
+// for streams; without insertions every hunk is a change in place within
+// one changed word.
+TEST(Align, DenseChangesLikeTwoBuildsOfAProgram) {
+  for (bool repetitive : {false, true}) {
+    for (unsigned indel_every : {0u, 40u}) {
+      SCOPED_TRACE(std::string(repetitive ? "repetitive" : "random") + ", indels every " +
+                   std::to_string(indel_every));
+      const DensePair pair = MakeDensePair(50 + indel_every + repetitive, 2 * MiB, repetitive, indel_every);
+      const std::vector<Hunk> found = Checked(pair.first, pair.second);
+      EXPECT_LE(EditCost(found), pair.planted_cost);
+      if (indel_every == 0) {
+        for (const Hunk& h : found) {
+          ASSERT_EQ(h.first_length, h.second_length) << DescribeHunks({h});
+          ASSERT_LE(h.first_length, 4u) << DescribeHunks({h});
+        }
+      }
+      for (unsigned threads : {0u, 4u}) {
+        AlignOptions options;
+        options.threads = std::max(threads, 1u);
+        EXPECT_EQ(AlignStrings(pair.first, pair.second, options, threads == 0).hunks, found)
+            << (threads == 0 ? "streams" : "4 threads");
+      }
+    }
+  }
 }
 
 // Records that differ only in their numbers: the same bytes at every 4 KiB

@@ -8,11 +8,13 @@ applying them to FILE1 gives FILE2. Planted edits give their exact lines;
 the edit cost of small pairs is compared with GNU diff's shortest script
 over the files written one byte per line.
 """
+import io
 import json
 import os
 import random
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 
@@ -304,6 +306,71 @@ class Shifts(Folder):
             with self.subTest(threads=threads, chunk=chunk):
                 code, out, _ = self.shifts("--threads", threads, "--chunk-size", chunk, "a", "b")
                 self.assertEqual((code, out), (1, expected))
+
+    def test_the_same_list_for_every_thread_count_after_a_long_run(self):
+        """Files that end in a run longer than the window: where the files agree
+        again does not depend on --threads, and is where the write ends."""
+        rng = random.Random(7)
+        a = rng.randbytes(1 << 20) + bytes(40000000)
+        write = b"\x01" + rng.randbytes(99998) + b"\x01"
+        b = a[:0x101000] + write + a[0x101000 + len(write):]
+        self.pair(a, b)
+        expected = hunk_line(0x101000, len(write), 0x101000, len(write))
+        for threads in ("1", "2", "4", "15"):
+            with self.subTest(threads=threads):
+                self.assertEqual(self.shifts("--threads", threads, "a", "b")[:2], (1, expected))
+        self.assertEqual(self.shifts("-", "b", stdin_bytes=a)[:2], (1, expected))
+
+    def test_one_member_removed_from_a_tar(self):
+        """An archive made by Python's tarfile, many small members and links
+        with headers alike, against the same archive without one member of
+        18,663 bytes: that member's blocks are deleted, nothing more."""
+        rng = random.Random(8)
+        words = [b"local", b"cur", b"prev", b"words", b"cword", b"_init_completion", b"||", b"return",
+                 b"case", b"esac", b"COMPREPLY=($(compgen", b"-W", b'"$cur"', b"))", b"if", b"then",
+                 b"fi", b"--help", b"-f", b"_filedir", b";;", b"\n", b"    "]
+        members = []
+        for n in range(420):
+            name = "./cmd%03d" % n
+            if n != 195 and rng.random() < 0.4:
+                members.append((name, None, "cmd%03d" % rng.randrange(420)))
+            else:
+                size = 18663 if n == 195 else rng.randrange(100, 6000)
+                text = b""
+                while len(text) < size:
+                    text += rng.choice(words) + b" "
+                members.append((name, text[:size], None))
+
+        def archive(skip=None):
+            out = io.BytesIO()
+            with tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as tar:
+                for name, data, link in members:
+                    if name == skip:
+                        continue
+                    info = tarfile.TarInfo(name)
+                    info.mtime, info.mode, info.uname, info.gname = 1600000000, 0o644, "root", "root"
+                    if link is not None:
+                        info.type, info.linkname = tarfile.SYMTYPE, link
+                        tar.addfile(info)
+                    else:
+                        info.size = len(data)
+                        tar.addfile(info, io.BytesIO(data))
+            return out.getvalue()
+
+        a, b = archive(), archive("./cmd195")
+        self.pair(a, b)
+        code, out, _ = self.shifts("a", "b")
+        hunks = parse_hunks(out)
+        check_hunks(a, b, hunks)
+        # The member's header and its 37 blocks, and the archive's end
+        # padded to a record of 10240 bytes: 20480 bytes less. They are
+        # deleted; what changes besides lies within one header (the next
+        # member's name, size and checksum where the removed one's were).
+        self.assertEqual(len(a) - len(b), 20480)
+        self.assertEqual(sum(n for _, n, _, m in hunks if m == 0), 20480, out)
+        changed = [(i, n) for i, n, _, m in hunks if m > 0]
+        self.assertTrue(all(n == m for _, n, _, m in hunks if m > 0), out)
+        self.assertLessEqual(changed[-1][0] + changed[-1][1] - changed[0][0], 512, out)
 
     def test_usage_errors(self):
         self.pair(b"a", b"b")

@@ -50,7 +50,14 @@ TEST(ResyncTest, SolidWhenTheAgreementIsLongOrRunsToBothEnds) {
   }
 }
 
-TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheEarlier) {
+// A solid place whose agreement was measured `reach` bytes far.
+Resync Measured(std::uint64_t i, std::uint64_t j, std::uint64_t reach) {
+  Resync place = MakeResync(i, j, kSolidAgreement, false, kBase);
+  place.reach = reach;
+  return place;
+}
+
+TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLongerThenTheEarlier) {
   // A short agreement: 3 bytes changed, then 40 equal ones.
   const Resync chance = MakeResync(1003, 5003, 40, false, kBase);
   struct Case {
@@ -65,6 +72,11 @@ TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheEa
        MakeResync(1005, 5005, kSolidAgreement, false, kBase), false},
       {"same cost: the one nearer the start", MakeResync(1000, 5006, kSolidAgreement, false, kBase),
        MakeResync(1006, 5006, kSolidAgreement, false, kBase), true},
+      // Both measured further: the one that agrees longer, then the nearer.
+      {"same cost, measured: the longer", Measured(1006, 5006, 200000), Measured(1000, 5006, 100000), true},
+      {"same cost, measured: not the shorter", Measured(1000, 5006, 100000), Measured(1006, 5006, 200000), false},
+      {"same cost, measured as long: the nearer the start", Measured(1000, 5006, 100000),
+       Measured(1006, 5006, 100000), true},
       {"same cost and place: not better", MakeResync(1006, 5006, kSolidAgreement, false, kBase),
        MakeResync(1006, 5006, kSolidAgreement, false, kBase), false},
       // Starts within the chance agreement and lasts past its end in both
@@ -105,6 +117,16 @@ TEST(ResyncTest, SearchGoesOnUntilNoCheaperOrOutlastingFindCanComeUp) {
        10 + kNearReach + kMinimumAgreement + kFarSlack},
   };
   for (const Case& c : cases) EXPECT_EQ(SearchLimit(c.best, kBase), c.limit) << c.name;
+}
+
+TEST(ResyncTest, AfterAShortAgreementTheSearchLooksFurtherWithinItsBudget) {
+  using dumpdiff::kOutlastFactor;
+  using dumpdiff::OutlastLimit;
+  const Resync short_after_costly = MakeResync(1300, 5200, 40, false, kBase);  // cost 300
+  EXPECT_EQ(OutlastLimit(short_after_costly, 1u << 30), kOutlastFactor * 300);
+  EXPECT_EQ(OutlastLimit(short_after_costly, 1000), 1000u);
+  EXPECT_EQ(OutlastLimit(short_after_costly, 0), 0u);
+  EXPECT_EQ(OutlastLimit(MakeResync(1300, 5200, kSolidAgreement, false, kBase), 1u << 30), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Fuzzes dumpdiff's shift-following comparison. The input chooses the
 // options (read size, threads, hunk limit, rows, which sources are streams) and the
 // two files: the second one either its own bytes or the first one with
-// bytes inserted, deleted and replaced. Every result goes through the
+// bytes inserted, deleted and replaced; or, when the first file given is
+// shorter than 16 bytes, a generated pair like two builds of one program
+// (a word changed every 16 to 256 bytes over up to 256 KiB, with or without
+// bytes inserted and deleted among them). Every result goes through the
 // checker: the hunks tile both files and make FILE1 into FILE2.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "shifts/align.h"
+#include "dense_pairs.h"
 #include "dumpdiff_fuzz_check.h"
 #include "hunk_checker.h"
 #include "test_sources.h"
@@ -61,7 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string first = in.ConsumeRandomLengthString(4096);
   std::string second;
-  if (own_bytes) {
+  if (!own_bytes && first.size() < 16) {
+    const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(4096, 256 * 1024);
+    const bool repetitive = in.ConsumeBool();
+    const unsigned indel_every = in.ConsumeIntegralInRange<unsigned>(0, 64);
+    dumpdiff_test::DensePair pair =
+        dumpdiff_test::MakeDensePair(in.ConsumeIntegral<std::uint64_t>(), length, repetitive, indel_every);
+    first = std::move(pair.first);
+    second = std::move(pair.second);
+  } else if (own_bytes) {
     second = in.ConsumeRemainingBytesAsString();
   } else {
     second = first;

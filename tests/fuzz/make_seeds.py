@@ -252,3 +252,22 @@ write("dumpdiff_fuzz", "more_threads_than_chunks", dumpdiff(
     96, 64, None, 1, True, 0, PATTERN[:300], edits=[(100, 3, 1), (250, 2, 9)]))
 write("dumpdiff_fuzz", "one_byte_chunks_64_threads_stop_early", dumpdiff(
     1, 64, None, None, False, 2, PATTERN, edits=[(7, 1, 1)], quiet=True))
+
+
+# ---- dumpdiff_shifts_fuzz: generated dense pairs -----------------------
+# (its other seeds were written by hand.)
+
+
+def dense_shifts(read_size, threads, streams, length, repetitive, indel_every, seed):
+    s = Input()
+    s.number(read_size, 1, 96).number(threads, 1, 3).boolean(False).boolean(False)
+    s.number(streams, 0, 3).boolean(False)
+    s.data(b"\\x")  # an empty first file: the pair is generated
+    s.number(length, 4096, 256 * 1024).boolean(repetitive).number(indel_every, 0, 64)
+    s.number(seed, 0, 2**64 - 1)
+    return s
+
+
+write("dumpdiff_shifts_fuzz", "dense_random_words", dense_shifts(96, 3, 0, 256 * 1024, False, 0, 7))
+write("dumpdiff_shifts_fuzz", "dense_repetitive_with_indels_streams",
+      dense_shifts(64, 1, 3, 200000, True, 20, 8))
