@@ -21,7 +21,7 @@ LOADER = os.environ.get("WINE_LOADER", "wine")
 # 0x7ff00000-0x7fff0000 that Wine reserves next. Wine then cannot map the
 # shared user data at 0x7ffe0000, logs "failed to map the shared user data:
 # c0000018" (unseen with WINEDEBUG=-all) and exits with 1 before the
-# program runs: empty output and exit status 1, about one start in 3,000.
+# program runs: empty output and exit status 1, one start in 2,000 to 4,000.
 # Without randomization the heap starts right after the loader's image.
 WINE = ["setarch", "-R", LOADER]
 PREFIX = os.environ["WINEPREFIX"]
