@@ -115,7 +115,7 @@ class CommandLine(unittest.TestCase):
                 else:
                     code, out, err = dumpdiff([first, second], self.dir, stdin)
                 self.assertEqual(code, 0 if a == b else 1, err)
-                self.assertEqual(crlf_lines(out), lines)
+                self.assertEqual(crlf_lines(out), lines, err)
                 self.check_summary(err, a, b, first, second)
 
     def test_troubles(self):
@@ -132,8 +132,8 @@ class CommandLine(unittest.TestCase):
         for args, message in cases:
             with self.subTest(args=args):
                 code, out, err = dumpdiff(args, self.dir)
-                self.assertEqual(code, 2)
-                self.assertEqual(out, b"")
+                self.assertEqual(code, 2, (out, err))
+                self.assertEqual(out, b"", err)
                 self.assertEqual(stderr_lines(err), [message])
 
     def test_view_is_a_usage_error_that_names_the_viewer(self):
@@ -154,7 +154,7 @@ class CommandLine(unittest.TestCase):
                 pin = ["taskset", "-c", mask]
                 usable = int(subprocess.run(pin + ["nproc"], env=env, stdout=subprocess.PIPE,
                                             check=True).stdout)
-                done = subprocess.run(pin + [wc.LOADER, wc.DUMPDIFF, "--help"], env=wc.ENV,
+                done = subprocess.run(pin + wc.WINE + [wc.DUMPDIFF, "--help"], env=wc.ENV,
                                       stdin=subprocess.DEVNULL, capture_output=True,
                                       timeout=wc.RUN_BOUND)
                 self.assertEqual(done.returncode, 0, done.stderr)
@@ -289,6 +289,24 @@ class Sharing(unittest.TestCase):
             code, out, _ = wc.run(wc.HOLDER, ["take", "reader.bin", "reader_renamed.bin"], self.dir)
             self.assertEqual(code, 1, out)
             self.assertTrue(os.path.exists(os.path.join(self.dir, "reader.bin")))
+        finally:
+            self.release(holder)
+
+    def test_the_harness_starts_wine_with_its_heap_below_the_reserved_range(self):
+        # Wine maps the shared user data at 0x7ffe0000 inside a range it
+        # reserves from 0x7ff00000; a process whose heap the kernel has
+        # put there ends with exit status 1 before the program runs. The
+        # harness starts Wine without address randomization: the heap comes
+        # right after the loader's image, below that range, every time.
+        write(self.dir, "heap.bin", b"x")
+        holder = self.hold("heap.bin", "read")
+        try:
+            with open("/proc/%d/personality" % holder.pid) as f:
+                self.assertTrue(int(f.read(), 16) & 0x0040000, "address randomization is on")  # ADDR_NO_RANDOMIZE
+            with open("/proc/%d/maps" % holder.pid) as f:
+                heaps = [line.split()[0].split("-") for line in f if line.rstrip().endswith("[heap]")]
+            self.assertEqual(len(heaps), 1, heaps)
+            self.assertLessEqual(int(heaps[0][1], 16), 0x7ff00000, heaps)
         finally:
             self.release(holder)
 

@@ -13,6 +13,17 @@ import subprocess
 import time
 
 LOADER = os.environ.get("WINE_LOADER", "wine")
+# Every Wine process starts with the kernel's address randomization off
+# (setarch -R). Debian's Wine has no preloader to reserve the addresses that
+# Windows programs need before anything else is mapped, and the loader's
+# image ends at 0x7d005000: the kernel puts a 64-bit process's heap (brk)
+# anywhere in the GiB above that, so now and then it lands on the range
+# 0x7ff00000-0x7fff0000 that Wine reserves next. Wine then cannot map the
+# shared user data at 0x7ffe0000, logs "failed to map the shared user data:
+# c0000018" (unseen with WINEDEBUG=-all) and exits with 1 before the
+# program runs: empty output and exit status 1, one start in 2,000 to 4,000.
+# Without randomization the heap starts right after the loader's image.
+WINE = ["setarch", "-R", LOADER]
 PREFIX = os.environ["WINEPREFIX"]
 DUMPDIFF = os.environ["DUMPDIFF_EXE"]
 HOLDER = os.environ["FILE_HOLDER_EXE"]
@@ -32,8 +43,8 @@ def prepare_prefix():
     if not os.path.isfile(os.path.join(PREFIX, "system.reg")):
         os.makedirs(PREFIX, exist_ok=True)
         quiet = dict(env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        subprocess.run([LOADER, "wineboot", "-i"], check=True, timeout=300, **quiet)
-        subprocess.run([LOADER, "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
+        subprocess.run(WINE + ["wineboot", "-i"], check=True, timeout=300, **quiet)
+        subprocess.run(WINE + ["reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
                         "/t", "REG_DWORD", "/d", "0", "/f"], timeout=120, **quiet)
         subprocess.run(["wineserver", "-w"], env=ENV, timeout=120)
     # One wineserver for the whole run, and Wine's own background processes
@@ -42,7 +53,7 @@ def prepare_prefix():
     # and keeps a reader waiting until it goes.
     quiet = dict(env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-p"], timeout=60, **quiet)
-    subprocess.run([LOADER, HOLDER], timeout=300, **quiet)
+    subprocess.run(WINE + [HOLDER], timeout=300, **quiet)
 
 
 def end_prefix():
@@ -64,7 +75,7 @@ def encoded(args):
 
 
 def start(exe, args, cwd, stdin=subprocess.DEVNULL):
-    return subprocess.Popen(encoded([LOADER, exe] + list(args)), cwd=cwd, env=ENV, stdin=stdin,
+    return subprocess.Popen(encoded(WINE + [exe] + list(args)), cwd=cwd, env=ENV, stdin=stdin,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
@@ -78,7 +89,7 @@ def run(exe, args, cwd, stdin_bytes=None, timeout=RUN_BOUND, stdin_file=None):
     elif stdin_bytes is None:
         source = subprocess.DEVNULL
     try:
-        done = subprocess.run(encoded([LOADER, exe] + list(args)), cwd=cwd, env=ENV,
+        done = subprocess.run(encoded(WINE + [exe] + list(args)), cwd=cwd, env=ENV,
                               input=stdin_bytes, stdin=source, capture_output=True, timeout=timeout)
     finally:
         if stdin_file is not None:
