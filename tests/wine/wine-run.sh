@@ -12,6 +12,16 @@
 # Environment: WINE_LOADER (wine, or /usr/lib/wine/wine64), WINEPREFIX.
 set -u
 
+# Every process of the run starts with the kernel's address randomization
+# off, as dumpdiff's Wine tests do (tests/dumpdiff_wine/wine_console.py
+# says why): now and then a 64-bit process's heap lands where Wine maps the
+# shared user data, and Wine exits with 1 before the program runs. The
+# setting is inherited by Xvfb, the wineserver and every program Wine starts.
+if [ -z "${WINE_RUN_NO_RANDOMIZATION:-}" ]; then
+  export WINE_RUN_NO_RANDOMIZATION=1
+  exec setarch -R bash "$0" "$@"
+fi
+
 : "${WINE_LOADER:=wine}"
 : "${WINEPREFIX:?WINEPREFIX must name the prefix directory}"
 export WINEPREFIX
