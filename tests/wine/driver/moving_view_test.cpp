@@ -87,7 +87,9 @@ void MovingViewTest::ExpectRepaintedAtLine0(const FileModel& compare, const std:
 
 void MovingViewTest::ExpectThumbAt(int position, const std::string& what) {
   SCOPED_TRACE(what);
-  ParkCursor();  // a hovered arrow is drawn in another colour
+  // A hovered arrow is drawn in another colour.
+  EXPECT_TRUE(ParkCursor(main_))
+      << what << ": the program did not take the cursor's move over its rows";
   if (!reference_) reference_.reset(new ReferenceWindow(main_));
   ASSERT_NE(reference_->window, (HWND)NULL) << "no reference window";
   const ImageDifference same = CompareThumb(main_, *reference_, position);

@@ -49,6 +49,7 @@ const MessageLogLibrary& Library() {
 
 bool recording = false;
 bool started = false;
+DWORD recordedThread = 0;
 DWORD startTick = 0;
 std::vector<SentInput> inputsSent;
 
@@ -109,15 +110,21 @@ bool StartRecordingMessages(HWND window) {
   inputsSent.clear();
   startTick = GetTickCount();
   started = true;
-  recording = Library().start != nullptr &&
-              Library().start(GetWindowThreadProcessId(window, NULL)) != FALSE;
+  recordedThread = GetWindowThreadProcessId(window, NULL);
+  recording = Library().start != nullptr && Library().start(recordedThread) != FALSE;
   return recording;
+}
+
+bool RecordMessagesOf(HWND window) {
+  if (recording && recordedThread == GetWindowThreadProcessId(window, NULL)) return true;
+  return StartRecordingMessages(window);
 }
 
 void EndRecordingMessages() {
   if (started && Library().stop != nullptr) Library().stop();
   recording = false;
   started = false;
+  recordedThread = 0;
   inputsSent.clear();
 }
 
@@ -132,6 +139,14 @@ bool LastMouseMessageTaken(UINT* message, POINT* point) {
     *message = entry->message;
     *point = POINT{entry->x, entry->y};
     return true;
+  }
+  return false;
+}
+
+bool TookMouseMessageSince(DWORD since, UINT message, const POINT* point) {
+  for (const LoggedMessage& entry : Taken()) {
+    if (entry.sent || (LONG)(entry.tick - since) < 0 || entry.message != message) continue;
+    if (point == nullptr || (entry.x == point->x && entry.y == point->y)) return true;
   }
   return false;
 }

@@ -14,6 +14,10 @@ namespace driver {
 // Starts a new recording of the thread that owns `window`; false when the
 // hooks could not be set. It runs until the next start or the end.
 bool StartRecordingMessages(HWND window);
+// Goes on with the recording that runs for the thread of `window`, or
+// starts one when none does (so that a drag's record is kept to the end of
+// the test); false when the hooks could not be set.
+bool RecordMessagesOf(HWND window);
 // Ends the recording and forgets it (at the end of a test).
 void EndRecordingMessages();
 
@@ -24,6 +28,10 @@ void NoteInputInRecording(const std::string& what);
 // The last mouse message that the thread took: true with its message
 // and cursor position, false when it took none since the start.
 bool LastMouseMessageTaken(UINT* message, POINT* point);
+
+// The thread took `message` at or after the tick count `since`, with the
+// cursor at `*point` (anywhere when null).
+bool TookMouseMessageSince(DWORD since, UINT message, const POINT* point = nullptr);
 
 // The recording, oldest first, one line for each input sent, each message
 // taken and each WM_VSCROLL sent (with its code and position), stamped

@@ -5,6 +5,7 @@
 
 #include "driver/input_state.h"
 #include "driver/program_messages.h"
+#include "driver/scroll_bar.h"
 #include "driver/viewer_process.h"
 
 namespace driver {
@@ -156,17 +157,60 @@ bool TookMoveTo(POINT point) {
          at.y == point.y;
 }
 
+// Moves X's pointer to `point` and waits until the thread of the
+// recording has taken a message of the mouse at it.
+bool MovePointerUntilTaken(POINT point, UINT message, const std::string& what) {
+  const DWORD since = GetTickCount();
+  return MovePointerTo(point, what) &&
+         WaitUntil([&] { return TookMouseMessageSince(since, message, &point); });
+}
+
 }  // namespace
 
-// With the cursor parked through X instead (xdotool), the 32-bit suite's
-// Cases/FaultsUnreadableFile.IsReportedAtEveryLoadAndTheWindowGoesOn/
-// MainHeldOpen, run next, failed every time: the file the driver had held
-// open and closed stayed unreadable for the program. Parked with
-// SendInput, its own echo is at the corner, where the cursor is going.
-void ParkCursor() {
+// Wine's X11 driver moves X's pointer for a mouse movement from SendInput
+// (and SetCursorPos) by grabbing the pointer on the root window, warping
+// it and letting it go (X11DRV_SetCursorPos, dlls/winex11.drv/mouse.c).
+// The grab makes X send the virtual desktop's window an EnterNotify at
+// the point where the pointer was before the warp, and explorer turns it
+// into a mouse movement back to that point when its thread reads it:
+// late on a busy machine, after the park. When the viewer's scroll bar is
+// there, its thread takes a WM_NCMOUSEMOVE over the bar while the cursor
+// is already back in the corner; the bar draws that part hovered and asks
+// to be told when the mouse leaves (TrackMouseEvent), which Wine sets up
+// only while the cursor is over the window: the part stays hovered.
+// So the cursor leaves the window through X (no grab, no echo at an
+// earlier point), from a point over the scroll bar where the bar has
+// taken a movement, so that the bar's leave is tracked; and the park
+// returns once the bar has been told that the mouse left.
+//
+// The last step stays a SendInput movement from a point outside every
+// window, not one through X: with X's pointer moved to the corner by
+// xdotool, the 32-bit suite's Cases/FaultsUnreadableFile.
+// IsReportedAtEveryLoadAndTheWindowGoesOn/MainHeldOpen, run next, failed
+// every time (the file the driver had held open and closed stayed
+// unreadable for the program).
+bool ParkCursor(HWND window) {
+  const RECT bar = VerticalScrollBarRect(window);
+  POINT onBar = {(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
+  if (CursorAt(onBar)) ++onBar.y;
+  // The first move may enter the window from outside; X then sends an
+  // EnterNotify and a MotionNotify, two movements to one point. The
+  // second stays inside it: one movement, the last one the thread takes.
+  const POINT nextOnBar = {onBar.x, onBar.y + 1};
   const POINT corner = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+  const POINT outside = {corner.x, corner.y - 1};
+  const bool parked =
+      RecordMessagesOf(window) &&
+      MovePointerUntilTaken(onBar, WM_NCMOUSEMOVE, "cursor brought over the scroll bar at") &&
+      MovePointerUntilTaken(nextOnBar, WM_NCMOUSEMOVE, "cursor moved on the scroll bar to") &&
+      ([&] {
+        const DWORD since = GetTickCount();
+        return MovePointerTo(outside, "cursor moved off the window to") &&
+               WaitUntil([&] { return TookMouseMessageSince(since, WM_NCMOUSELEAVE); });
+      })();
   SetCursorPos(corner.x, corner.y);
   Send({MoveTo(corner)}, "cursor parked at " + PointName(corner));
+  return parked;
 }
 
 void ClickAt(POINT screenPoint, bool rightButton) {

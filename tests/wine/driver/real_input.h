@@ -58,10 +58,15 @@ void ClickAt(POINT screenPoint, bool rightButton = false);
 // it). False when a wait ran out.
 bool DragFromTo(HWND window, POINT from, POINT to);
 
-// Moves the cursor (as a mouse movement) to the screen's bottom-right
-// corner, away from every window, so that no part of one is drawn as
-// hovered over.
-void ParkCursor();
+// Moves the cursor to the screen's bottom-right corner, away from every
+// window, and returns once no part of the vertical scroll bar of `window`
+// is drawn hovered or can be again: the pointer goes over the bar through
+// X until the window's thread has taken that movement (every mouse
+// message queued for it before has then been taken), leaves the window
+// through X until the thread has taken WM_NCMOUSELEAVE, and then goes to
+// the corner as a mouse movement. False when a wait ran out (the cursor
+// is parked all the same).
+bool ParkCursor(HWND window);
 
 // The centre of a window on the screen.
 POINT CentreOf(HWND window);

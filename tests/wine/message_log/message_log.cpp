@@ -43,9 +43,12 @@ void Add(UINT message, DWORD wParam, POINT point, BOOL sent) {
   entry.sent = sent;
 }
 
+// The mouse's messages, and the ones that tell a window the mouse left it
+// (which end a part's hovered drawing).
 bool IsMouseMessage(UINT message) {
   return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-         (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK) ||
+         message == WM_NCMOUSELEAVE || message == WM_MOUSELEAVE;
 }
 
 LRESULT CALLBACK OnGetMessage(int code, WPARAM removed, LPARAM lParam) {
