@@ -34,8 +34,8 @@ trap 'rm -rf "$work"' EXIT
 
 # npm pack PACKAGE@VERSION's file PATH (inside the tarball's package/) as OUT.
 from_npm() {
-  local spec=$1 path=$2 out=$3
-  (cd "$work" && npm pack --silent "$spec" > packed)
+  local package=$1 path=$2 out=$3
+  (cd "$work" && npm pack --silent "$package" > packed)
   tar -xzf "$work/$(tail -n 1 "$work/packed")" -C "$work" "package/$path"
   mv "$work/package/$path" "$out"
   rm -rf "$work/package" "$work"/*.tgz
