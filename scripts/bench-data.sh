@@ -53,3 +53,21 @@ make_shift_set() {
     echo "$stamp" > "$dir/stamp"
   ) 9> "$dir.lock"
 }
+
+# make_dense_set REPO DIR A64: the pairs of make_shift_pairs.py --dense in
+# DIR, from A64 (a shift set's a64.bin, the same in every set, so one DIR
+# serves all).
+make_dense_set() {
+  local repo=$1 dir=$2 a64=$3
+  local stamp="make_shift_pairs dense 1"
+  [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && return 0
+  mkdir -p "$(dirname "$dir")"
+  (
+    flock 9
+    [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && exit 0
+    echo "=== making $dir"
+    rm -rf "$dir"
+    python3 "$repo/bench/dumpdiff/make_shift_pairs.py" --dense "$dir" "$a64"
+    echo "$stamp" > "$dir/stamp"
+  ) 9> "$dir.lock"
+}

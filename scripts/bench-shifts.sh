@@ -13,6 +13,12 @@
 #     inserted and one deleted, text with a line inserted, a file against
 #     itself with its start cut), each beside its identical pair;
 #   - peak RSS on a 1 MiB pair and on the large pair with one insertion;
+#   - dense pairs (make_shift_pairs.py --dense): every 100th byte of the
+#     64 MiB pair inverted, beside the same-offset mode (the goal: --shifts
+#     within 3 x its time); a 4-byte word changed every 16 to 256 bytes over
+#     4 MiB, without and with bytes inserted and deleted among them; a tar
+#     without one member of 18,663 bytes; each beside cat of both files
+#     (time, peak RSS, hunks), on all the processors and on 2;
 #   - bsdiff on a 64 MiB pair, for the record (it needs about 17 x the file);
 #   - real pairs that it fetches or makes (bench/dumpdiff/make_real_pairs.sh):
 #     two releases of a Go program (esbuild), of a bundled JavaScript
@@ -26,9 +32,10 @@
 #
 #   scripts/bench-shifts.sh [--quick | --real]
 # --quick: 256 MiB files (64 MiB hard inputs) instead of 2 GiB (512 MiB);
-# about 20 GiB of disk at full size. --real: only the real pairs (1 GB of
-# disk, the npm registry reached once). DUMPDIFF_BENCH_DATA: the data
-# folder, shared by every checkout that names it.
+# about 20 GiB of disk at full size (the dense pairs, 150 MB, are the same
+# for both). --real: only the real pairs (1 GB of disk, the npm registry
+# reached once). DUMPDIFF_BENCH_DATA: the data folder, shared by every
+# checkout that names it.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -41,6 +48,7 @@ else size=$((2 << 30)); hard=$((512 << 20)); runs=3; fi
 build=$repo/build/bench-shifts
 data=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}/shifts-$size
 real=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}/real
+dense=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}/shifts-dense
 echo "=== building (host dumpdiff, Release, no sanitizers)"
 cmake -S "$repo" -B "$build" -DDUMPVIEW_SANITIZE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 6 --target dumpdiff >/dev/null
@@ -54,7 +62,10 @@ mkdir -p "$(dirname "$real")"
 flock "$real.lock" bash "$repo/bench/dumpdiff/make_real_pairs.sh" "$real"
 
 . "$repo/scripts/bench-data.sh"
-[ -z "$real_only" ] && make_shift_set "$repo" "$data" "$size" "$hard"
+if [ -z "$real_only" ]; then
+  make_shift_set "$repo" "$data" "$size" "$hard"
+  make_dense_set "$repo" "$dense" "$data/a64.bin"
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -121,7 +132,7 @@ timed() {
 
 # measure_real NAME WHAT COMMAND...: as measure, with what the command gave
 # as the last column: WHAT is "hunks" (the lines it printed), "patch" (the
-# bytes of $scratch/patch) or "-".
+# bytes of $scratch/patch) or "-"; into $table ($scratch/real unless set).
 measure_real() {
   local name=$1 what=$2
   shift 2
@@ -135,7 +146,27 @@ measure_real() {
   local gave=-
   [ "$what" = hunks ] && gave=$(wc -l < "$scratch/out")
   [ "$what" = patch ] && gave=$( [ -s "$scratch/patch" ] && wc -c < "$scratch/patch" || echo none)
-  printf '%s\t%s\t%s\t%s\n' "$name" "$seconds" "$rss" "$gave" | tee -a "$scratch/real"
+  printf '%s\t%s\t%s\t%s\n' "$name" "$seconds" "$rss" "$gave" | tee -a "${table:-$scratch/real}"
+}
+
+# The dense pairs, each beside cat of both files, on all the processors
+# and then on two; the substitutions also in the same-offset mode.
+timed_dense() {
+  echo "=== dense pairs (name, seconds, peak RSS KiB, hunks); load $(cut -d' ' -f1-3 /proc/loadavg)"
+  local pair cpus
+  for cpus in all 2; do
+    local pin=()
+    [ "$cpus" = 2 ] && pin=(taskset -c 0,1)
+    for pair in sub100 words wordsins tar; do
+      local one=$dense/$pair.1 two=$dense/$pair.2 at="$pair, $cpus cpus"
+      warm "$one" "$two"
+      table=$scratch/dense measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
+      table=$scratch/dense measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
+      if [ "$pair" = sub100 ]; then
+        table=$scratch/dense measure_real "$at, same-offset" hunks "${pin[@]}" "$dd" "$one" "$two"
+      fi
+    done
+  done
 }
 
 # Each real pair with each tool, one after the other in this run, on all
@@ -157,8 +188,8 @@ timed_real() {
     done
   done
 }
-export -f measure measure_real warm timed timed_real
-export dd runs scratch real
+export -f measure measure_real warm timed timed_dense timed_real
+export dd runs scratch real dense
 # On a shared machine DUMPDIFF_BENCH_LOCK names a lock file that keeps two
 # timed runs apart; not taken again when the caller (bench-dumpdiff.sh)
 # holds it.
@@ -169,7 +200,10 @@ run_timed() {
     bash -c "$1"
   fi
 }
-[ -z "$real_only" ] && run_timed timed
+if [ -z "$real_only" ]; then
+  run_timed timed
+  run_timed timed_dense
+fi
 run_timed timed_real
 
 # The real pairs as a table for the performance page, and the goals' ratios.
@@ -218,3 +252,25 @@ awk -F'\t' '
       r("2 cpus: identical, --shifts", "2 cpus: identical, same-offset"), r("2 cpus: one insertion, --shifts", "2 cpus: identical, --shifts"),
       r("2 cpus: 1000 edits, --shifts", "2 cpus: identical, --shifts"), r("2 cpus: unrelated, --shifts", "2 cpus: identical, --shifts")
   }' "$scratch/figures"
+
+echo "=== dense pairs"
+awk -F'\t' '
+  { split($1, key, ", "); at = key[1] ", " key[2]; tool = key[3]; t[at, tool] = $2; m[at, tool] = $3; g[at, tool] = $4
+    if (!(at in seen)) { seen[at] = 1; order[++n] = at } }
+  function ratio(a, b) { return b > 0 ? sprintf("%.1f", a / b) : "-" }
+  END {
+    print "| pair | hunks | --shifts | same-offset | cat both |"
+    print "|---|---:|---:|---:|---:|"
+    for (i = 1; i <= n; ++i) {
+      at = order[i]
+      printf "| %s | %s | %.3f s, %.0f MiB | %s | %.3f s |\n", at, g[at, "--shifts"], t[at, "--shifts"], m[at, "--shifts"] / 1024,
+        ((at, "same-offset") in t) ? sprintf("%.3f s", t[at, "same-offset"]) : "", t[at, "cat both"]
+    }
+    print ""
+    for (i = 1; i <= n; ++i) {
+      at = order[i]; s = t[at, "--shifts"]
+      if ((at, "same-offset") in t)
+        printf "%s: --shifts / same-offset = %s (goal <= 3); ", at, ratio(s, t[at, "same-offset"])
+      printf "%s: --shifts / cat = %s\n", at, ratio(s, t[at, "cat both"])
+    }
+  }' "$scratch/dense"

@@ -24,8 +24,9 @@
 # under a minute here; without it 2 GiB and 512 MiB, 12 to 15 minutes on
 # the shared 15 cores (most of it in the --rows runs of the same-offset
 # pairs that differ almost everywhere, 23 GB of output each), and 26 GiB
-# of data beside the 3.3 GiB of --quick. A pair that a benchmark gains
-# belongs in runs() below.
+# of data beside the 3.3 GiB of --quick. The dense pairs of
+# bench-shifts.sh (150 MB, the same for both sizes) run in both. A pair
+# that a benchmark gains belongs in runs() below.
 # The data are the benchmarks' own, made as they make them in the same
 # folders under DUMPDIFF_BENCH_DATA (build/bench-data unless set) and
 # shared with them. CHECK_SAME_OUTPUT_JOBS: runs at once (default 3).
@@ -61,6 +62,7 @@ data=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}
 pairs=$data/$size
 small=$data/1m
 shifts=$data/shifts-$size
+dense=$data/shifts-dense
 if ! pairs_set_ready "$pairs" "$size" || ! pairs_set_ready "$small" $((1 << 20)); then
   echo "=== building make_pairs"
   host=$repo/build/bench-dumpdiff
@@ -70,6 +72,7 @@ if ! pairs_set_ready "$pairs" "$size" || ! pairs_set_ready "$small" $((1 << 20))
   make_pairs_set "$host/bench/dumpdiff/make_pairs" "$small" $((1 << 20))
 fi
 make_shift_set "$repo" "$shifts" "$size" "$hard"
+make_dense_set "$repo" "$dense" "$shifts/a64.bin"
 
 # The runs: FOLDER MODE FILE1 FILE2, each in every output on every thread
 # count. Mode "stream" reads FILE1 from standard input.
@@ -96,6 +99,10 @@ runs() {
   echo "$shifts shifts a1m.bin ins1m.bin"
   echo "$shifts shifts a64.bin ins64.bin"
   echo "$shifts same-offset a64.bin ins64.bin"
+  for f in sub100 words wordsins tar; do
+    echo "$dense shifts $f.1 $f.2"
+  done
+  echo "$dense same-offset sub100.1 sub100.2"
 }
 
 # The SHA-256 of standard input: OpenSSL's when there is one (four times

@@ -2,6 +2,7 @@
 """The files of the --shifts benchmark, in DIR:
 
     make_shift_pairs.py DIR SIZE HARD_SIZE
+    make_shift_pairs.py --dense DIR A64
 
 a.bin: SIZE random bytes; same.bin: a copy; ins.bin: a.bin with one byte
 inserted at 1000; edits.bin: a.bin with 1,000 planted edits of mixed kinds
@@ -13,11 +14,22 @@ around a run of zeros, 1,000 random bytes inserted in its middle),
 records.{1,2} (4 KiB records that differ in their numbers, one inserted and
 one deleted), text.{1,2} (text lines, one inserted) and cut.{1,2} (the
 second the first without its first 12,345 bytes).
+
+--dense: the pairs whose differences come every few bytes, in DIR, from
+A64 (the first 64 MiB of a.bin, the same for every SIZE): sub100.{1,2}
+(A64 and A64 with every 100th byte inverted, from the first), words.{1,2}
+(4 MiB of random bytes and the same with a 4-byte word, like a pointer,
+changed every 16 to 256 bytes), wordsins.{1,2} (the same with 1 to 64
+bytes inserted or deleted after every 50 words) and tar.{1,2} (a tar of
+420 small members, text and links, and the same tar without one member of
+18,663 bytes).
 """
+import io
 import os
 import random
 import shutil
 import sys
+import tarfile
 
 BLOCK = 8 << 20
 
@@ -80,7 +92,96 @@ def plant_edits(a_path, out_path, expected_path, size, count, rng):
         f.writelines(lines)
 
 
+def changed_words(base, rng, with_shifts):
+    """BASE with a 4-byte word of random bytes every 16 to 256 bytes; with
+    WITH_SHIFTS also 1 to 64 random bytes inserted, or as many of BASE
+    deleted, after every 50th word."""
+    out, at, words = bytearray(), 0, 0
+    while at < len(base):
+        step = rng.randrange(16, 257)
+        out += base[at:at + step]
+        at += step
+        if at + 4 <= len(base):
+            out += rng.randbytes(4)
+            at += 4
+            words += 1
+            if with_shifts and words % 50 == 0:
+                length = rng.randrange(1, 65)
+                if rng.random() < 0.5:
+                    out += rng.randbytes(length)
+                else:
+                    at += length
+    return bytes(out)
+
+
+def tar_members(rng):
+    """420 members of a folder like /usr/share/bash-completion/completions,
+    in the order of their names: text of the words of shell completion
+    scripts (100 to 6,000 bytes) and, about four in ten, symbolic links to
+    another member; ./cmd195 is text of 18,663 bytes. The same archive as
+    the one of tests/dumpdiff/cli_shifts_test.py's removed tar member."""
+    words = [b"local", b"cur", b"prev", b"words", b"cword", b"_init_completion", b"||", b"return",
+             b"case", b"esac", b"COMPREPLY=($(compgen", b"-W", b'"$cur"', b"))", b"if", b"then",
+             b"fi", b"--help", b"-f", b"_filedir", b";;", b"\n", b"    "]
+    members = []
+    for n in range(420):
+        name = "./cmd%03d" % n
+        if n != 195 and rng.random() < 0.4:
+            members.append((name, None, "cmd%03d" % rng.randrange(420)))
+        else:
+            size = 18663 if n == 195 else rng.randrange(100, 6000)
+            text = b""
+            while len(text) < size:
+                text += rng.choice(words) + b" "
+            members.append((name, text[:size], None))
+    return members
+
+
+def write_tar(path, members, skip):
+    """The archive of MEMBERS without the one named SKIP, as tarfile writes
+    it (GNU format, padded to a record of 10240 bytes)."""
+    with tarfile.open(path, "w", format=tarfile.GNU_FORMAT) as tar:
+        for name, data, link in members:
+            if name == skip:
+                continue
+            info = tarfile.TarInfo(name)
+            info.mtime, info.mode, info.uname, info.gname = 1600000000, 0o644, "root", "root"
+            if link is not None:
+                info.type, info.linkname = tarfile.SYMTYPE, link
+                tar.addfile(info)
+            else:
+                info.size = len(data)
+                tar.addfile(info, io.BytesIO(data))
+
+
+def dense_pairs(folder, a64_path):
+    os.makedirs(folder, exist_ok=True)
+    p = lambda name: os.path.join(folder, name)
+
+    def write(name, data):
+        with open(p(name), "wb") as f:
+            f.write(data)
+
+    a64 = open(a64_path, "rb").read()
+    inverted = bytearray(a64)
+    inverted[::100] = inverted[::100].translate(bytes(255 - x for x in range(256)))
+    write("sub100.1", a64)
+    write("sub100.2", inverted)
+    rng = random.Random(23)
+    base = rng.randbytes(4 << 20)
+    write("words.1", base)
+    write("words.2", changed_words(base, rng, False))
+    write("wordsins.1", base)
+    write("wordsins.2", changed_words(base, rng, True))
+    members = tar_members(random.Random(8))
+    write_tar(p("tar.1"), members, None)
+    write_tar(p("tar.2"), members, "./cmd195")
+
+
 def main():
+    if sys.argv[1] == "--dense":
+        dense_pairs(sys.argv[2], sys.argv[3])
+        return
     folder, size, hard = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     os.makedirs(folder, exist_ok=True)
     p = lambda name: os.path.join(folder, name)
