@@ -32,12 +32,11 @@ make_pairs_set() {
   ) 9> "$dir.lock"
 }
 
-# make_shift_set REPO DIR SIZE HARD: the files of
-# bench/dumpdiff/make_shift_pairs.py (SIZE bytes, HARD for the hard inputs)
-# and the 64 MiB and 1 MiB pairs with one insertion, in DIR.
-make_shift_set() {
-  local repo=$1 dir=$2 size=$3 hard=$4
-  local stamp="make_shift_pairs 1 $size $hard"
+# make_stamped DIR STAMP COMMAND...: COMMAND, which makes DIR, unless DIR's
+# stamp is STAMP already; under DIR's lock.
+make_stamped() {
+  local dir=$1 stamp=$2
+  shift 2
   [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && return 0
   mkdir -p "$(dirname "$dir")"
   (
@@ -45,29 +44,29 @@ make_shift_set() {
     [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && exit 0
     echo "=== making $dir"
     rm -rf "$dir"
-    python3 "$repo/bench/dumpdiff/make_shift_pairs.py" "$dir" "$size" "$hard"
-    head -c $((64 << 20)) "$dir/a.bin" > "$dir/a64.bin"
-    { head -c 1000 "$dir/a64.bin"; printf 'X'; tail -c +1001 "$dir/a64.bin"; } > "$dir/ins64.bin"
-    head -c $((1 << 20)) "$dir/a.bin" > "$dir/a1m.bin"
-    { head -c 1000 "$dir/a1m.bin"; printf 'X'; tail -c +1001 "$dir/a1m.bin"; } > "$dir/ins1m.bin"
+    "$@"
     echo "$stamp" > "$dir/stamp"
   ) 9> "$dir.lock"
+}
+
+# make_shift_set REPO DIR SIZE HARD: the files of
+# bench/dumpdiff/make_shift_pairs.py (SIZE bytes, HARD for the hard inputs)
+# and the 64 MiB and 1 MiB pairs with one insertion, in DIR.
+make_shift_set() {
+  make_stamped "$2" "make_shift_pairs 1 $3 $4" shift_set_files "$@"
+}
+shift_set_files() {
+  local repo=$1 dir=$2 size=$3 hard=$4
+  python3 "$repo/bench/dumpdiff/make_shift_pairs.py" "$dir" "$size" "$hard"
+  head -c $((64 << 20)) "$dir/a.bin" > "$dir/a64.bin"
+  { head -c 1000 "$dir/a64.bin"; printf 'X'; tail -c +1001 "$dir/a64.bin"; } > "$dir/ins64.bin"
+  head -c $((1 << 20)) "$dir/a.bin" > "$dir/a1m.bin"
+  { head -c 1000 "$dir/a1m.bin"; printf 'X'; tail -c +1001 "$dir/a1m.bin"; } > "$dir/ins1m.bin"
 }
 
 # make_dense_set REPO DIR A64: the pairs of make_shift_pairs.py --dense in
 # DIR, from A64 (a shift set's a64.bin, the same in every set, so one DIR
 # serves all).
 make_dense_set() {
-  local repo=$1 dir=$2 a64=$3
-  local stamp="make_shift_pairs dense 1"
-  [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && return 0
-  mkdir -p "$(dirname "$dir")"
-  (
-    flock 9
-    [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && exit 0
-    echo "=== making $dir"
-    rm -rf "$dir"
-    python3 "$repo/bench/dumpdiff/make_shift_pairs.py" --dense "$dir" "$a64"
-    echo "$stamp" > "$dir/stamp"
-  ) 9> "$dir.lock"
+  make_stamped "$2" "make_shift_pairs dense 1" python3 "$1/bench/dumpdiff/make_shift_pairs.py" --dense "$2" "$3"
 }
