@@ -133,16 +133,25 @@ timed() {
 # measure_real NAME WHAT COMMAND...: as measure, with what the command gave
 # as the last column: WHAT is "hunks" (the lines it printed), "patch" (the
 # bytes of $scratch/patch) or "-"; into $table ($scratch/real unless set).
+# With $times set, each run runs the command that many times (its output
+# kept of the last) and the time is a run's share.
 measure_real() {
   local name=$1 what=$2
   shift 2
   local i
   for i in $(seq "$runs"); do
     rm -f "$scratch/patch"
-    /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > "$scratch/out" 2>/dev/null || true
+    if [ -n "${times:-}" ]; then
+      /usr/bin/time -f '%e %M' -o "$scratch/time" sh -c 'n=$1; shift
+        while [ "$n" -gt 1 ]; do "$@" > /dev/null; n=$((n - 1)); done; exec "$@"' sh "$times" "$@" \
+        > "$scratch/out" 2>/dev/null || true
+    else
+      /usr/bin/time -f '%e %M' -o "$scratch/time" "$@" > "$scratch/out" 2>/dev/null || true
+    fi
     tail -n 1 "$scratch/time"
   done | sort -n | sed -n "$(( (runs + 1) / 2 ))p" > "$scratch/median"
   read -r seconds rss < "$scratch/median"
+  [ -n "${times:-}" ] && seconds=$(awk -v s="$seconds" -v n="$times" 'BEGIN { printf "%.4f", s / n }')
   local gave=-
   [ "$what" = hunks ] && gave=$(wc -l < "$scratch/out")
   [ "$what" = patch ] && gave=$( [ -s "$scratch/patch" ] && wc -c < "$scratch/patch" || echo none)
@@ -150,20 +159,24 @@ measure_real() {
 }
 
 # The dense pairs, each beside cat of both files, on all the processors
-# and then on two; the substitutions also in the same-offset mode.
+# and then on two; the substitutions also in the same-offset mode. Each
+# timing runs the command several times (GNU time counts hundredths).
 timed_dense() {
   echo "=== dense pairs (name, seconds, peak RSS KiB, hunks); load $(cut -d' ' -f1-3 /proc/loadavg)"
-  local pair cpus
+  local pair cpus times
+  export table=$scratch/dense
   for cpus in all 2; do
     local pin=()
     [ "$cpus" = 2 ] && pin=(taskset -c 0,1)
     for pair in sub100 words wordsins tar; do
       local one=$dense/$pair.1 two=$dense/$pair.2 at="$pair, $cpus cpus"
+      times=20
+      [ "$pair" = sub100 ] && times=5
       warm "$one" "$two"
-      table=$scratch/dense measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
-      table=$scratch/dense measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
+      times=$times measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
+      times=$times measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
       if [ "$pair" = sub100 ]; then
-        table=$scratch/dense measure_real "$at, same-offset" hunks "${pin[@]}" "$dd" "$one" "$two"
+        times=$times measure_real "$at, same-offset" hunks "${pin[@]}" "$dd" "$one" "$two"
       fi
     done
   done
@@ -269,8 +282,9 @@ awk -F'\t' '
     print ""
     for (i = 1; i <= n; ++i) {
       at = order[i]; s = t[at, "--shifts"]
+      printf "%s: ", at
       if ((at, "same-offset") in t)
-        printf "%s: --shifts / same-offset = %s (goal <= 3); ", at, ratio(s, t[at, "same-offset"])
-      printf "%s: --shifts / cat = %s\n", at, ratio(s, t[at, "cat both"])
+        printf "--shifts / same-offset = %s (goal <= 3); ", ratio(s, t[at, "same-offset"])
+      printf "--shifts / cat = %s\n", ratio(s, t[at, "cat both"])
     }
   }' "$scratch/dense"
