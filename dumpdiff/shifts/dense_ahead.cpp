@@ -114,6 +114,7 @@ std::optional<Fault> DenseAhead::JudgeOne(Stretch& s, std::size_t k) {
 
 std::optional<Fault> DenseAhead::Judge(std::uint64_t from, std::int64_t shift, std::uint64_t bytes) {
   Drop();
+  cursor_piece_ = kNoPiece;
   Stretch& s = stretches_[0];
   const std::size_t count = Plan(s, from, shift, bytes);
   if (count == 0) return std::nullopt;
@@ -155,14 +156,24 @@ Outcome<const DenseAhead::Judged*> DenseAhead::Find(const std::uint64_t at[2]) {
     if (std::optional<Fault> fault = pool().FinishEach()) return *fault;
     stretches_[1].valid = true;
     std::swap(stretches_[0], stretches_[1]);
+    cursor_piece_ = kNoPiece;
   }
   const Stretch& s = stretches_[0];
   if (!s.valid || !s.Holds(shift, at[0])) return static_cast<const Judged*>(nullptr);
-  const std::vector<Judged>& judged = s.PieceOf(at[0]).judged;
-  const auto found = std::lower_bound(judged.begin(), judged.end(), at[0],
-                                      [](const Judged& entry, std::uint64_t offset) { return entry.offset < offset; });
-  if (found == judged.end() || found->offset != at[0]) return static_cast<const Judged*>(nullptr);
-  return &*found;
+  const std::size_t piece = static_cast<std::size_t>((at[0] - s.from) / s.piece);
+  const std::vector<Judged>& judged = s.pieces[piece].judged;
+  // Mostly the one after the last found.
+  std::size_t k = piece == cursor_piece_ ? cursor_ + 1 : 0;
+  if (k >= judged.size() || judged[k].offset != at[0]) {
+    k = static_cast<std::size_t>(
+        std::lower_bound(judged.begin(), judged.end(), at[0],
+                         [](const Judged& entry, std::uint64_t offset) { return entry.offset < offset; }) -
+        judged.begin());
+    if (k == judged.size() || judged[k].offset != at[0]) return static_cast<const Judged*>(nullptr);
+  }
+  cursor_piece_ = piece;
+  cursor_ = k;
+  return &judged[k];
 }
 
 const Hunk* DenseAhead::hunks(const Judged& judged) const {

@@ -102,6 +102,9 @@ class DenseAhead {
   FilePair& files_;
   std::unique_ptr<WorkerPool> pool_;  // made when first needed
   Stretch stretches_[2];  // the stretch judged; the one judged ahead
+  // Where Find() found the last judgement in the stretch judged.
+  static constexpr std::size_t kNoPiece = ~std::size_t{0};
+  std::size_t cursor_piece_ = kNoPiece, cursor_ = 0;
   bool ahead_ = false;
   std::atomic<bool> stop_{false};
   WorkerPool::FallibleWork work_;
