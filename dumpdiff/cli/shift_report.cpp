@@ -9,11 +9,11 @@ namespace dumpdiff {
 namespace {
 
 // "START-END", or "OFFSET" for no bytes.
-void PutSide(std::string& out, std::uint64_t offset, std::uint64_t length) {
-  AppendOffset(out, offset);
-  if (length == 0) return;
-  out += '-';
-  AppendOffset(out, offset + length - 1);
+char* PutSide(char* at, std::uint64_t offset, std::uint64_t length) {
+  at = PutOffset(at, offset);
+  if (length == 0) return at;
+  *at++ = '-';
+  return PutOffset(at, offset + length - 1);
 }
 
 const char* KindName(HunkKind kind) {
@@ -65,11 +65,15 @@ void PutContext(std::string& out, int file, const HunkContext& context, std::uin
 }  // namespace
 
 void AppendHunkLine(std::string& out, const Hunk& hunk) {
-  PutSide(out, hunk.first_offset, hunk.first_length);
-  out += ' ';
-  PutSide(out, hunk.second_offset, hunk.second_length);
-  out += ' ';
-  out += KindName(hunk.kind());
+  // Made whole, then appended once: a dense pair lists a line every few
+  // bytes. Two sides of two offsets of 16 digits at most, the blanks, a kind.
+  char text[2 * (16 + 1 + 16) + 2 + 8];
+  char* at = PutSide(text, hunk.first_offset, hunk.first_length);
+  *at++ = ' ';
+  at = PutSide(at, hunk.second_offset, hunk.second_length);
+  *at++ = ' ';
+  for (const char* kind = KindName(hunk.kind()); *kind != '\0'; ++kind) *at++ = *kind;
+  out.append(text, static_cast<std::size_t>(at - text));
   out += kLineEnd;
 }
 

@@ -20,6 +20,10 @@
 //      both files, each window's Finish() checks that its file kept its
 //      length.
 //
+// Where difference after difference closes at its shift, the threads judge
+// the stretch ahead (DenseAhead, of dense_ahead.h), and TakeJudged() takes
+// phases 2 to 4 of each difference from their judgements while it can.
+//
 // Every step that reads returns its fault; the first one ends the run.
 #include "shifts/align.h"
 
@@ -27,6 +31,7 @@
 #include <cstring>
 
 #include "compare/first_difference.h"
+#include "shifts/dense_ahead.h"
 #include "shifts/file_pair.h"
 #include "shifts/hunk_refine.h"
 #include "shifts/parallel_agree.h"
@@ -43,7 +48,8 @@ namespace {
 class Aligner {
  public:
   Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
-      : options_(options), sink_(sink), files_(first, second, options), tables_(first, second, options.window) {}
+      : options_(options), sink_(sink), files_(first, second, options), tables_(first, second, options.window),
+        dense_(files_) {}
 
   Outcome<AlignSummary> Run();
 
@@ -56,7 +62,14 @@ class Aligner {
     summary_.matched_bytes += same;
   }
   [[nodiscard]] std::optional<Fault> Agree();
+  // The search's budget grows with the bytes passed since it last grew.
+  void GrowBudget() {
+    outlast_budget_ = std::min<std::uint64_t>(outlast_budget_ + (at_[0] - budget_from_) / kOutlastShare,
+                                              options_.window);
+    budget_from_ = at_[0];
+  }
   Outcome<Resync> Resume();
+  Outcome<bool> TakeJudged();
   [[nodiscard]] std::optional<Fault> CloseHunk(const Resync& resync);
   [[nodiscard]] std::optional<Fault> Emit(const Hunk& hunk, const HunkContext* saved_first,
                                           const HunkContext* saved_second);
@@ -86,6 +99,10 @@ class Aligner {
   // windows on.
   HunkContext start_context_[2];
   bool start_context_held_[2] = {false, false};
+  // The differences judged ahead, and how many differences in a row were
+  // closed at the shift of the last.
+  DenseAhead dense_;
+  std::uint64_t at_shift_streak_ = 0;
 };
 
 // Moves at_ forward while the files agree, to where they stop (or to the
@@ -163,6 +180,66 @@ Outcome<Resync> Aligner::Resume() {
   const Outcome<Resync> found = search.Run();
   outlast_budget_ -= std::min(outlast_budget_, search.further());
   return found;
+}
+
+// Takes the differences from at_ on, one after another, from their
+// judgements (DenseAhead) while TakesAtShift() takes each: the hunks and
+// the agreement after them as CloseHunk() and Run() would have them.
+// Whether it took any.
+Outcome<bool> Aligner::TakeJudged() {
+  bool taken = false;
+  for (;;) {
+    Outcome<const DenseAhead::Judged*> found = dense_.Find(at_);
+    if (!found.ok()) return found.fault();
+    const DenseAhead::Judged* judged = found.value();
+    if (judged == nullptr && !taken && at_shift_streak_ >= kJudgeAfter) {
+      // A stretch at the shift that the last differences closed at: twice
+      // the last one where it follows it.
+      const bool follows = dense_.judged() && dense_.shift() == DenseAhead::Shift(at_) && at_[0] >= dense_.to() &&
+                           at_[0] - dense_.to() < dense_.asked();
+      if (std::optional<Fault> fault = dense_.Judge(at_[0], DenseAhead::Shift(at_),
+                                                    follows ? 2 * dense_.asked() : kFirstJudge)) {
+        return *fault;
+      }
+      sink_.OnProgress(at_[0]);
+      // The next, judged by the threads while this one is taken: at once, as
+      // long as a stretch of theirs.
+      if (dense_.judged()) dense_.JudgeAhead(std::uint64_t{files_.threads()} * kJudgePiece);
+      found = dense_.Find(at_);
+      if (!found.ok()) return found.fault();
+      judged = found.value();
+    }
+    if (judged == nullptr || !TakesAtShift(judged->at_shift, outlast_budget_)) break;
+    const AtShift& place = judged->at_shift;
+    const Hunk* hunks = dense_.hunks(*judged);
+    std::uint64_t in_hunks = 0;
+    for (std::uint32_t k = 0; k < judged->hunk_count; ++k) {
+      in_hunks += hunks[k].first_length;
+      if (std::optional<Fault> fault = Emit(hunks[k], nullptr, nullptr)) return *fault;
+    }
+    summary_.matched_bytes += place.p - in_hunks;
+    taken = true;
+    if (stop_) break;
+    summary_.matched_bytes += place.agree;
+    at_[0] += place.p + place.agree;
+    at_[1] += place.p + place.agree;
+    if (place.solid) break;
+    GrowBudget();
+    // Into the stretch judged ahead: the threads judge the one after it.
+    if (!dense_.ahead() && at_[0] < dense_.to()) dense_.JudgeAhead(2 * dense_.asked());
+  }
+  if (taken && !stop_) {
+    // The windows go on from at_ (without reading what was judged), holding
+    // what Agree() compares there first and Resume() looks at.
+    std::uint64_t keep[2], want[2];
+    for (int s = 0; s < 2; ++s) {
+      keep[s] = at_[s] - std::min(at_[s], kKeepBehind);
+      want[s] = at_[s] + kTryReach + kSolidAgreement;
+      if (at_[s] > w(s).end()) w(s).Reach(keep[s], at_[s]);
+    }
+    if (std::optional<Fault> fault = files_.FillInPieces(keep, want, keep)) return *fault;
+  }
+  return taken;
 }
 
 // The lines of one file from the line that holds a hunk's start (or, for a
@@ -249,17 +326,24 @@ Outcome<AlignSummary> Aligner::Run() {
       if (at_[s] < w(s).resident_begin()) w(s).ReadAgainFrom(at_[s]);
     }
     if (std::optional<Fault> fault = Agree()) return *fault;
-    outlast_budget_ = std::min<std::uint64_t>(outlast_budget_ + (at_[0] - budget_from_) / kOutlastShare,
-                                              options_.window);
-    budget_from_ = at_[0];
+    GrowBudget();
     if (files_.AtBothEnds(at_[0], at_[1])) break;
     summary_.differ = true;
     if (options_.stop_at_first_difference) {
       summary_.stopped = true;
       return summary_;
     }
+    if (files_.pool() && !options_.want_context) {
+      const Outcome<bool> taken = TakeJudged();
+      if (!taken.ok()) return taken.fault();
+      if (stop_) return summary_;
+      if (taken.value()) continue;
+    }
     const Outcome<Resync> resync = Resume();
     if (!resync.ok()) return resync.fault();
+    // Differences closed at one shift in a row, however they were.
+    const bool same_shift = resync.value().j - resync.value().i == at_[1] - at_[0];
+    at_shift_streak_ = same_shift ? at_shift_streak_ + 1 : 0;
     if (std::optional<Fault> fault = CloseHunk(resync.value())) return *fault;
     if (stop_) return summary_;
     at_[0] = resync.value().i + resync.value().agree;

@@ -48,6 +48,20 @@ constexpr std::uint64_t kSmallFill = 64 * 1024;
 // this many bytes may be closed there without a search (TryAtShift(), which
 // takes only the place that the search would choose).
 constexpr std::uint64_t kShiftReach = 256;
+// After kJudgeAfter differences in a row closed so at one shift, the
+// threads judge the stretch ahead (dense_ahead.h): first kFirstJudge bytes
+// of each file, then twice the last stretch while the driver takes every
+// difference of it, up to kMostJudgePieces pieces a thread; in pieces of
+// kSmallestJudgePiece to kJudgePiece bytes, each with kJudgeLook bytes
+// after it for the looks of its last differences (a difference that needs
+// to look further is left to the driver). The next stretch is judged while
+// the driver takes the second half of this one.
+constexpr std::uint64_t kJudgeAfter = 64;
+constexpr std::uint64_t kFirstJudge = 4 * 1024;
+constexpr std::uint64_t kSmallestJudgePiece = 4 * 1024;
+constexpr std::uint64_t kJudgePiece = 64 * 1024;
+constexpr std::uint64_t kMostJudgePieces = 4;
+constexpr std::uint64_t kJudgeLook = 16 * 1024;
 
 // ---- The agreeing stretch ---------------------------------------------------
 

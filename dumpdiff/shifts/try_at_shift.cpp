@@ -35,22 +35,36 @@ bool AgreesOnDiagonal(const unsigned char* first, const unsigned char* second, s
   return false;
 }
 
+// The shortest prefix of hay[0..length) that holds needle[0..needle_length),
+// or length + 1 when none does.
+std::uint64_t FirstHeld(const unsigned char* hay, std::uint64_t length, const unsigned char* needle,
+                        std::size_t needle_length) {
+  if (!HoldsBytes(hay, static_cast<std::size_t>(length), needle, needle_length)) return length + 1;
+  for (std::uint64_t q = 0; q + needle_length <= length; ++q) {
+    if (hay[q] == needle[0] && std::memcmp(hay + q, needle, needle_length) == 0) return q + needle_length;
+  }
+  return length + 1;
+}
+
+// The search's limit (SearchLimit() and OutlastLimit() with `budget`) after
+// a short agreement of `agree` bytes p bytes on in both files.
+std::uint64_t LimitAfter(std::uint64_t p, std::uint64_t agree, std::uint64_t budget) {
+  const std::uint64_t base[2] = {0, 0};
+  const Resync place = MakeResync(p, p, agree, false, base);
+  return std::max(SearchLimit(place, base), OutlastLimit(place, budget));
+}
+
 }  // namespace
 
-std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std::uint64_t outlast_budget) {
-  ByteWindow& w0 = files.window(0);
-  ByteWindow& w1 = files.window(1);
-  if (at[0] < w0.resident_begin() || at[1] < w1.resident_begin()) return std::nullopt;
-  const std::uint64_t avail = std::min(w0.end() - at[0], w1.end() - at[1]);
-  const unsigned char* const first = w0.at(at[0]);
-  const unsigned char* const second = w1.at(at[1]);
-
+AtShift JudgeAtShift(const unsigned char* first, const unsigned char* second, std::uint64_t avail,
+                     const EndsSeen& ends, std::uint64_t outlast_budget) {
+  AtShift judged;
   // The first agreement at the shift, p bytes on, with room for the looks
   // below at other shifts (up to p either way).
   const std::uint64_t reach = std::min<std::uint64_t>(kShiftReach, avail / 2);
   std::uint64_t p = 1;
   for (;;) {
-    if (p > reach || 2 * p + 2 * kMinimumAgreement > avail) return std::nullopt;
+    if (p > reach || 2 * p + 2 * kMinimumAgreement > avail) return judged;
     const std::size_t same = FirstDifference(first + p, second + p, kMinimumAgreement);
     if (same == kMinimumAgreement) break;
     p += same + 1;
@@ -60,21 +74,17 @@ std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std
   // kTryReach on (on one of the diagonals it may lie on), or runs to the end
   // of both files (on the one diagonal on which they end together).
   const std::int64_t nearby = static_cast<std::int64_t>(kTryReach);
-  if (2 * kTryReach + kMinimumAgreement > avail) return std::nullopt;
+  if (2 * kTryReach + kMinimumAgreement > avail) return judged;
   std::uint64_t head;
   std::memcpy(&head, first + nearby, sizeof head);
   for (std::int64_t k = -nearby; k <= nearby; ++k) {
     std::uint64_t word;
     std::memcpy(&word, second + nearby + k, sizeof word);
     if (k != 0 && word == head && std::memcmp(first + nearby, second + nearby + k, kMinimumAgreement) == 0) {
-      return std::nullopt;
+      return judged;
     }
   }
-  if (w0.ended() && w1.ended()) {
-    const std::int64_t ends_on =
-        static_cast<std::int64_t>(w1.end() - at[1]) - static_cast<std::int64_t>(w0.end() - at[0]);
-    if (ends_on != 0 && ends_on >= -nearby && ends_on <= nearby) return std::nullopt;
-  }
+  if (ends.both_ended && ends.ends_on != 0 && ends.ends_on >= -nearby && ends.ends_on <= nearby) return judged;
 
   // No other diagonal as cheap: starts x of FILE1 and x + k of FILE2, both
   // in [0, p].
@@ -82,18 +92,23 @@ std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std
   for (std::int64_t k = -cost; k <= cost; ++k) {
     if (k == 0) continue;
     const std::int64_t lowest = std::max<std::int64_t>(0, -k), highest = cost - std::max<std::int64_t>(0, k);
-    if (AgreesOnDiagonal(first, second, k, lowest, highest)) return std::nullopt;
+    if (AgreesOnDiagonal(first, second, k, lowest, highest)) return judged;
   }
 
   const std::uint64_t rest = avail - p;
   const std::uint64_t agree = FirstDifference(first + p, second + p, std::min<std::uint64_t>(rest, kSolidAgreement));
-  const Resync place =
-      MakeResync(at[0] + p, at[1] + p, agree, agree == rest && files.AtBothEnds(at[0] + p + agree, at[1] + p + agree), at);
-  if (place.solid) return place;
+  judged.p = p;
+  judged.agree = agree;
+  judged.solid = agree >= kSolidAgreement || (agree == rest && ends.both_ended && ends.ends_on == 0);
+  if (judged.solid) {
+    judged.found = true;
+    return judged;
+  }
 
-  // Nothing outlasts it. Where its agreement ends must be in memory, with
-  // every place where the search would find one that does.
-  if (agree == rest) return std::nullopt;
+  // Where its agreement ends must be in memory, with every place where the
+  // search would find one that outlasts it.
+  if (agree == rest) return judged;
+  judged.found = true;
   const std::uint64_t span = p + agree;  // where the agreement ends, in both files
   // A place x on another diagonal (FILE2 k bytes further on, say) that
   // outlasts it starts at most kMinimumAgreement bytes before `span` in
@@ -101,19 +116,36 @@ std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std
   // search sees x by one of its grams, whose step (its end in FILE2) is at
   // most `limit`, so x starts in FILE2 at most limit - kMinimumAgreement + 1
   // bytes on, and those bytes lie at span - kMinimumAgreement + k, from
-  // span - kMinimumAgreement + 1 to limit + span - 2 kMinimumAgreement + 1.
-  const std::uint64_t limit = std::max(SearchLimit(place, at), OutlastLimit(place, outlast_budget));
+  // span - kMinimumAgreement + 1 to limit + span - 2 kMinimumAgreement + 1:
+  // limit + 1 bytes from hay_from.
   const std::uint64_t hay_from = span + 1 - kMinimumAgreement;
-  const std::uint64_t hay_end = limit + span + 2 - kMinimumAgreement;
-  if (hay_end > avail) return std::nullopt;
+  const std::uint64_t looked = std::min(LimitAfter(p, agree, outlast_budget) + 1, avail - hay_from);
+  judged.outlast_seen = looked + 1;
   for (int s = 0; s < 2; ++s) {
     const unsigned char* needle = (s == 0 ? first : second) + (span - kMinimumAgreement);
     const unsigned char* hay = (s == 0 ? second : first) + hay_from;
-    if (HoldsBytes(hay, static_cast<std::size_t>(hay_end - hay_from), needle, kMinimumAgreement + 1)) {
-      return std::nullopt;
-    }
+    judged.outlast_seen = std::min(judged.outlast_seen, FirstHeld(hay, looked, needle, kMinimumAgreement + 1));
   }
-  return place;
+  return judged;
+}
+
+bool TakesAtShift(const AtShift& judged, std::uint64_t outlast_budget) {
+  if (!judged.found) return false;
+  if (judged.solid) return true;
+  return LimitAfter(judged.p, judged.agree, outlast_budget) + 1 < judged.outlast_seen;
+}
+
+std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std::uint64_t outlast_budget) {
+  ByteWindow& w0 = files.window(0);
+  ByteWindow& w1 = files.window(1);
+  if (at[0] < w0.resident_begin() || at[1] < w1.resident_begin()) return std::nullopt;
+  const std::uint64_t avail = std::min(w0.end() - at[0], w1.end() - at[1]);
+  EndsSeen ends;
+  ends.both_ended = w0.ended() && w1.ended();
+  ends.ends_on = static_cast<std::int64_t>(w1.end() - at[1]) - static_cast<std::int64_t>(w0.end() - at[0]);
+  const AtShift judged = JudgeAtShift(w0.at(at[0]), w1.at(at[1]), avail, ends, outlast_budget);
+  if (!TakesAtShift(judged, outlast_budget)) return std::nullopt;
+  return MakeResync(at[0] + judged.p, at[1] + judged.p, judged.agree, judged.solid, at);
 }
 
 }  // namespace dumpdiff

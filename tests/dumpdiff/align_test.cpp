@@ -335,6 +335,39 @@ TEST(Align, DenseChangesLikeTwoBuildsOfAProgram) {
   }
 }
 
+// Long dense stretches at one shift, with a shift change now and then:
+// the threads judge the stretches ahead of the driver, and the list, the
+// summary and where a run that stops stops are those of one thread (which
+// judges nothing ahead) and of a stream.
+TEST(Align, DenseStretchesJudgedAheadGiveTheListOfOneThread) {
+  for (bool repetitive : {false, true}) {
+    SCOPED_TRACE(repetitive ? "repetitive" : "random");
+    const DensePair pair = MakeDensePair(61 + repetitive, 3 * MiB, repetitive, 400);
+    AlignOptions one;
+    one.threads = 1;
+    const Result alone = AlignStrings(pair.first, pair.second, one);
+    EXPECT_EQ(CheckHunks(pair.first, pair.second, alone.hunks), "");
+    ASSERT_GT(alone.hunks.size(), 10000u);
+    for (unsigned threads : {2u, 3u, 8u}) {
+      AlignOptions options;
+      options.threads = threads;
+      const Result result = AlignStrings(pair.first, pair.second, options);
+      EXPECT_EQ(result.hunks, alone.hunks) << threads << " threads";
+      EXPECT_EQ(result.summary.matched_bytes, alone.summary.matched_bytes) << threads << " threads";
+    }
+    EXPECT_EQ(AlignStrings(pair.first, pair.second, one, true).hunks, alone.hunks) << "streams";
+    for (std::uint64_t most : {1u, 777u, 9000u}) {
+      one.max_hunks = most;
+      AlignOptions options = one;
+      options.threads = 4;
+      const Result first = AlignStrings(pair.first, pair.second, one), second = AlignStrings(pair.first, pair.second, options);
+      EXPECT_EQ(second.hunks, first.hunks) << "--max " << most;
+      EXPECT_EQ(second.summary.matched_bytes, first.summary.matched_bytes) << "--max " << most;
+      EXPECT_TRUE(second.summary.stopped);
+    }
+  }
+}
+
 // Records that differ only in their numbers: the same bytes at every 4 KiB
 // but the first eight, so that a record inserted looks like a small change
 // in every record after it unless the search looks past it.
