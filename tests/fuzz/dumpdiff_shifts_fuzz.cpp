@@ -129,5 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(summary.matched_bytes == first.size() - changed[0] - deleted, "");
     CHECK(summary.first_size == first.size() && summary.second_size == second.size(), "");
   }
+  // The same list and summary on one thread, which judges no dense stretch
+  // ahead of the driver.
+  if (options.threads > 1) {
+    dumpdiff::AlignOptions alone = options;
+    alone.threads = 1;
+    auto a1 = dumpdiff_test::Source("a", first, streams & 1);
+    auto b1 = dumpdiff_test::Source("b", second, streams & 2);
+    CheckingSink sink1(first, second);
+    auto outcome1 = dumpdiff::Align(*a1, *b1, alone, sink1);
+    CHECK(outcome1.ok(), "");
+    CHECK(sink1.hunks == sink.hunks, "another list on one thread: " + dumpdiff_test::DescribeHunks(sink1.hunks));
+    CHECK(outcome1.value().matched_bytes == summary.matched_bytes, "");
+  }
   return 0;
 }
