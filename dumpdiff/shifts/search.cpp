@@ -106,21 +106,31 @@ std::optional<Fault> Search::Offer(const Resync& candidate) {
   return std::nullopt;
 }
 
-// FILE1's offset i and FILE2's j start the same fingerprinted bytes: if
-// they really agree, extend the agreement back to its start and offer it.
-std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step) {
-  if (candidates_ >= kMostCandidates) return std::nullopt;
+void Search::Refresh() {
+  constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  stop_after_ = best_ ? limit_ : kNever;
+  every_until_ = best_ ? exact_limit_ : kNever;
+  // AtBothEnds(base_[0] + d, base_[1] + d) from this step on.
+  both_ends_ = kNever;
+  if (files_.window(0).ended() && files_.window(1).ended()) {
+    both_ends_ = 0;
+    for (int s = 0; s < 2; ++s) {
+      const std::uint64_t end = files_.window(s).end();
+      both_ends_ = std::max(both_ends_, end - std::min(end, base_[s]));
+    }
+  }
+}
+
+// FILE1's offset i and FILE2's j start the same fingerprinted bytes, and
+// Worth() let them through: if they really agree, extend the agreement back
+// to its start and offer it. (Out of line: the steps that call it are hot.)
+__attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, std::uint64_t j,
+                                                              std::uint64_t step) {
   ByteWindow& first = files_.window(0);
   ByteWindow& second = files_.window(1);
-  // No longer in the window (or a stale table entry that names no byte).
   const std::uint64_t lowest_i = WindowFloor(0, step), lowest_j = WindowFloor(1, step);
-  if (i < lowest_i || j < lowest_j) return std::nullopt;
-  if (i + kMinimumAgreement > first.end() || j + kMinimumAgreement > second.end()) return std::nullopt;
-  // Repetitive bytes offer the same agreement at every byte of it: each
-  // stretch is looked at once, from its start.
   const std::uint64_t diagonal = j - i;
   Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
-  if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return std::nullopt;
   {
     const Outcome<const unsigned char*> bytes0 = files_.Bytes(0, i, kMinimumAgreement);
     if (!bytes0.ok()) return bytes0.fault();
@@ -139,13 +149,16 @@ std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j, std::uin
   if (!agree.ok()) return agree.fault();
   seen = Stretch{true, diagonal, i, i + agree.value()};
   const bool to_both_ends = agree.value() == avail && files_.AtBothEnds(i + agree.value(), j + agree.value());
-  return Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
+  std::optional<Fault> fault = Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
+  Refresh();
+  return fault;
 }
 
 // Passes byte d of side s's stretch, whose gram (the one that ends there)
 // has fingerprint `key`, an anchor if `anchor`: looks it up in the other
 // file's notes. (Inline: NearSteps() makes this call for every byte.)
-inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every) {
+__attribute__((always_inline)) inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key,
+                                                                       bool anchor, bool every) {
   Side& side = side_[s];
   const std::uint64_t offset = base_[s] + d;
   if (d + 1 < kMinimumAgreement) return std::nullopt;
@@ -154,8 +167,11 @@ inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t k
   if (every && tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
     const std::uint64_t other = Widen(1 - s, low);
     if (std::optional<Fault> fault = s == 0 ? Consider(start, other, d) : Consider(other, start, d)) return fault;
+    // FILE2's gram, found where FILE1's of the same step starts.
+    at_shift_seen_ = s == 1 && other - base_[0] == start - base_[1];
   }
   if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
+    at_shift_seen_ = false;
     return Anchor(s, offset, key);
   }
   return std::nullopt;
@@ -217,9 +233,10 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
       side_[s].gear = gear[s];
       side_[s].gram = gram[s];
     }
+    Refresh();
     for (std::uint64_t k = 0; k < count; ++k, ++d) {
-      if (Done(d)) return d;
-      if (files_.AtBothEnds(base_[0] + d, base_[1] + d)) return d;
+      // Done(d), or both files passed.
+      if (d > stop_after_ || d >= both_ends_) return d;
       if (k + kNearAhead < count) {
         for (int s = 0; s < 2; ++s) {
           if (k + kNearAhead < held[s]) {
@@ -228,7 +245,8 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
         }
       }
       // Past a short agreement's limit only the anchors (OutlastLimit()).
-      const bool every = !best_ || d <= exact_limit_;
+      const bool every = d <= every_until_;
+      at_shift_seen_ = false;
       for (int s = 0; s < 2; ++s) {
         if (k < held[s]) {
           if (std::optional<Fault> fault = Step(s, d, keys[s][k], anchors[s][k], every)) return *fault;
@@ -236,8 +254,11 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
       }
       // The files compared at the shift where they stopped agreeing: the
       // near table holds only the first place of each gram, which in
-      // repeated bytes lies elsewhere.
-      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[0][k] == keys[1][k]) {
+      // repeated bytes lies elsewhere. (Unless FILE2's step just considered
+      // the same two places, with nothing considered since: a second look
+      // would find them measured, or rejected as before.)
+      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[0][k] == keys[1][k] &&
+          !at_shift_seen_) {
         const std::uint64_t back = kMinimumAgreement - 1;
         if (std::optional<Fault> fault = Consider(base_[0] + d - back, base_[1] + d - back, d)) return *fault;
       }
