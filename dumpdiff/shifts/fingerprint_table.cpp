@@ -14,13 +14,13 @@ FingerprintTable::FingerprintTable(std::size_t per_file) {
   if (!slots_) throw std::bad_alloc();
   mask_ = size - 1;
   share_ = size / 4;
-  used_.reserve(size / 2);
+  used_.reset(new std::uint32_t[2 * share_]);
   shift_ = 64 - bits;
 }
 
 void FingerprintTable::Clear() {
-  for (std::uint32_t index : used_) slots_[index] = Slot{0, {0, 0}};
-  used_.clear();
+  for (std::size_t k = 0; k < used_count_; ++k) slots_[used_[k]] = Slot{0, {0, 0}};
+  used_count_ = 0;
   noted_[0] = noted_[1] = 0;
 }
 

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "shifts/shape.h"
 
@@ -32,8 +31,12 @@ class FingerprintTable {
   // has one. (Not an optional: its flag and value, written apart and read
   // back as one word, stall the caller on every look.)
   bool NoteAndFind(int side, std::uint64_t key, std::uint64_t offset, bool note, std::uint32_t& other) {
+    return NoteAndFindAt(side, Index(key), key, offset, note, other);
+  }
+  // The same, where `index` is Index(key), made ahead.
+  bool NoteAndFindAt(int side, std::size_t index, std::uint64_t key, std::uint64_t offset, bool note,
+                     std::uint32_t& other) {
     const std::uint32_t tag = Tag(key);
-    std::size_t index = Index(key);
     for (unsigned probe = 0; probe < kTableProbes; ++probe, index = (index + 1) & mask_) {
       Slot& slot = slots_[index];
       if ((slot.tag & kTagBits) == tag) {
@@ -50,7 +53,7 @@ class FingerprintTable {
           slot.tag = tag | Has(side);
           slot.offset[side] = static_cast<std::uint32_t>(offset);
           ++noted_[side];
-          used_.push_back(static_cast<std::uint32_t>(index));
+          used_[used_count_++] = static_cast<std::uint32_t>(index);
         }
         return false;
       }
@@ -59,7 +62,12 @@ class FingerprintTable {
   }
   // Asks for the slot where `key` is looked for first to be brought into
   // the cache, ahead of its NoteAndFind().
-  void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Index(key)]); }
+  void Prefetch(std::uint64_t key) const { PrefetchAt(Index(key)); }
+  void PrefetchAt(std::size_t index) const { __builtin_prefetch(&slots_[index]); }
+  // The slot where `key` is looked for first.
+  std::size_t Index(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
+  }
   // True when either file has filled its share.
   bool full() const { return noted_[0] >= share_ || noted_[1] >= share_; }
   void Clear();
@@ -83,9 +91,6 @@ class FingerprintTable {
   static std::uint32_t Has(int side) { return side == 0 ? 1u : 2u; }
   // Never 0, so that an empty slot has no tag.
   static std::uint32_t Tag(std::uint64_t key) { return (static_cast<std::uint32_t>(key >> 32) & kTagBits) | 4u; }
-  std::size_t Index(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
-  }
 
   // From calloc: the system's zero pages, so that a table that is never
   // filled (files that differ only in short edits) costs no memory.
@@ -93,7 +98,9 @@ class FingerprintTable {
   std::size_t mask_;
   std::size_t share_;  // offsets of each file at most
   std::size_t noted_[2] = {0, 0};
-  std::vector<std::uint32_t> used_;  // the slots filled, to clear only those
+  // The slots filled, to clear only those: at most the two shares.
+  std::unique_ptr<std::uint32_t[]> used_;
+  std::size_t used_count_ = 0;
   unsigned shift_;
 };
 

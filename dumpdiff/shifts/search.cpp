@@ -162,16 +162,64 @@ __attribute__((always_inline)) inline std::optional<Fault> Search::Step(int s, s
   Side& side = side_[s];
   const std::uint64_t offset = base_[s] + d;
   if (d + 1 < kMinimumAgreement) return std::nullopt;
-  const std::uint64_t start = offset + 1 - kMinimumAgreement;
-  std::uint32_t low;
-  if (every && tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
-    const std::uint64_t other = Widen(1 - s, low);
+  // The near table holds steps: a gram's start less its file's base.
+  const std::uint64_t start_step = d + 1 - kMinimumAgreement;
+  const std::uint64_t start = base_[s] + start_step;
+  std::uint32_t other_step;
+  if (every && tables_.near.NoteAndFind(s, key, start_step, start_step < kNearReach, other_step)) {
+    const std::uint64_t other = base_[1 - s] + other_step;
     if (std::optional<Fault> fault = s == 0 ? Consider(start, other, d) : Consider(other, start, d)) return fault;
     // FILE2's gram, found where FILE1's of the same step starts.
-    at_shift_seen_ = s == 1 && other - base_[0] == start - base_[1];
+    at_shift_seen_ = s == 1 && other_step == start_step;
   }
   if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     at_shift_seen_ = false;
+    return Anchor(s, offset, key);
+  }
+  return std::nullopt;
+}
+
+// Step() of both files at step d, where each holds its byte and a whole
+// gram ends there: the same work in the same order, kept lean.
+__attribute__((always_inline)) inline std::optional<Fault> Search::BothSteps(std::uint64_t d, const std::uint64_t key[2],
+                                                                            const std::uint32_t index[2],
+                                                                            const bool anchor[2]) {
+  // Past a short agreement's limit only the anchors (OutlastLimit()).
+  const bool every = d <= every_until_;
+  const std::uint64_t start_step = d + 1 - kMinimumAgreement;
+  const bool note = start_step < kNearReach;
+  bool at_shift_seen = false;
+  std::uint32_t other_step;
+  if (every && tables_.near.NoteAndFindAt(0, index[0], key[0], start_step, note, other_step)) {
+    if (std::optional<Fault> fault = Consider(base_[0] + start_step, base_[1] + other_step, d)) return fault;
+  }
+  if (anchor[0]) {
+    if (std::optional<Fault> fault = AnchorStep(0, d, key[0])) return fault;
+  }
+  if (every && tables_.near.NoteAndFindAt(1, index[1], key[1], start_step, note, other_step)) {
+    if (std::optional<Fault> fault = Consider(base_[0] + other_step, base_[1] + start_step, d)) return fault;
+    at_shift_seen = other_step == start_step;
+  }
+  if (anchor[1]) {
+    at_shift_seen = false;
+    if (std::optional<Fault> fault = AnchorStep(1, d, key[1])) return fault;
+  }
+  // The files compared at the shift where they stopped agreeing: the near
+  // table holds only the first place of each gram, which in repeated bytes
+  // lies elsewhere. (Unless FILE2's look just considered the same two
+  // places, with nothing considered since: a second look would find them
+  // measured, or turned away as before.)
+  if (key[0] == key[1] && !at_shift_seen) {
+    return Consider(base_[0] + start_step, base_[1] + start_step, d);
+  }
+  return std::nullopt;
+}
+
+// The anchor test of Step(), out of line: anchors are rare.
+__attribute__((noinline)) std::optional<Fault> Search::AnchorStep(int s, std::uint64_t d, std::uint64_t key) {
+  const Side& side = side_[s];
+  const std::uint64_t offset = base_[s] + d;
+  if (d + 1 >= kGearSpan && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     return Anchor(s, offset, key);
   }
   return std::nullopt;
@@ -184,8 +232,10 @@ __attribute__((always_inline)) inline std::optional<Fault> Search::Step(int s, s
 // slot that no other step touched.
 Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
   ByteWindow* const w[2] = {&files_.window(0), &files_.window(1)};
-  std::uint64_t keys[2][kNearStretch];
-  bool anchors[2][kNearStretch];
+  std::uint64_t keys[kNearStretch][2];
+  std::uint32_t indices[kNearStretch][2];
+  bool anchors[kNearStretch][2];
+  FingerprintTable& near = tables_.near;
   while (d < end) {
     const std::uint64_t stretch_end = std::min(end, d + kNearStretch);
     const std::uint64_t count = stretch_end - d;
@@ -203,8 +253,9 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
       for (int s = 0; s < 2; ++s) {
         gear[s] = NextGear(gear[s], bytes[s][k]);
         gram[s].Add(bytes[s][k]);
-        keys[s][k] = gram[s].value();
-        anchors[s][k] = IsAnchor(gear[s]);
+        keys[k][s] = gram[s].value();
+        anchors[k][s] = IsAnchor(gear[s]);
+        indices[k][s] = static_cast<std::uint32_t>(near.Index(keys[k][s]));
       }
     }
     for (; k < both; ++k) {
@@ -214,10 +265,12 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
       // (The byte leaving may lie before this stretch.)
       gram[0].Roll(byte0, *(bytes[0] + k - kMinimumAgreement));
       gram[1].Roll(byte1, *(bytes[1] + k - kMinimumAgreement));
-      keys[0][k] = gram[0].value();
-      keys[1][k] = gram[1].value();
-      anchors[0][k] = IsAnchor(gear[0]);
-      anchors[1][k] = IsAnchor(gear[1]);
+      keys[k][0] = gram[0].value();
+      keys[k][1] = gram[1].value();
+      anchors[k][0] = IsAnchor(gear[0]);
+      anchors[k][1] = IsAnchor(gear[1]);
+      indices[k][0] = static_cast<std::uint32_t>(near.Index(keys[k][0]));
+      indices[k][1] = static_cast<std::uint32_t>(near.Index(keys[k][1]));
     }
     for (int s = 0; s < 2; ++s) {
       for (std::uint64_t j = k; j < held[s]; ++j) {
@@ -227,8 +280,9 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
         } else {
           gram[s].Add(bytes[s][j]);
         }
-        keys[s][j] = gram[s].value();
-        anchors[s][j] = IsAnchor(gear[s]);
+        keys[j][s] = gram[s].value();
+        anchors[j][s] = IsAnchor(gear[s]);
+        indices[j][s] = static_cast<std::uint32_t>(near.Index(keys[j][s]));
       }
       side_[s].gear = gear[s];
       side_[s].gram = gram[s];
@@ -237,19 +291,24 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
     for (std::uint64_t k = 0; k < count; ++k, ++d) {
       // Done(d), or both files passed.
       if (d > stop_after_ || d >= both_ends_) return d;
-      if (k + kNearAhead < count) {
+      if (k + kNearAhead < both) {
+        near.PrefetchAt(indices[k + kNearAhead][0]);
+        near.PrefetchAt(indices[k + kNearAhead][1]);
+      } else if (k + kNearAhead < count) {
         for (int s = 0; s < 2; ++s) {
-          if (k + kNearAhead < held[s]) {
-            tables_.near.Prefetch(keys[s][k + kNearAhead]);
-          }
+          if (k + kNearAhead < held[s]) near.PrefetchAt(indices[k + kNearAhead][s]);
         }
+      }
+      if (k < both && d + 1 >= kMinimumAgreement) {
+        if (std::optional<Fault> fault = BothSteps(d, keys[k], indices[k], anchors[k])) return *fault;
+        continue;
       }
       // Past a short agreement's limit only the anchors (OutlastLimit()).
       const bool every = d <= every_until_;
       at_shift_seen_ = false;
       for (int s = 0; s < 2; ++s) {
         if (k < held[s]) {
-          if (std::optional<Fault> fault = Step(s, d, keys[s][k], anchors[s][k], every)) return *fault;
+          if (std::optional<Fault> fault = Step(s, d, keys[k][s], anchors[k][s], every)) return *fault;
         }
       }
       // The files compared at the shift where they stopped agreeing: the
@@ -257,7 +316,7 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
       // repeated bytes lies elsewhere. (Unless FILE2's step just considered
       // the same two places, with nothing considered since: a second look
       // would find them measured, or rejected as before.)
-      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[0][k] == keys[1][k] &&
+      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[k][0] == keys[k][1] &&
           !at_shift_seen_) {
         const std::uint64_t back = kMinimumAgreement - 1;
         if (std::optional<Fault> fault = Consider(base_[0] + d - back, base_[1] + d - back, d)) return *fault;

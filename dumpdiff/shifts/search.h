@@ -100,6 +100,9 @@ class Search {
   Outcome<std::uint64_t> NearSteps(std::uint64_t d, std::uint64_t end);
   // `every`: the gram is looked up at its position, not only at an anchor.
   std::optional<Fault> Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every);
+  std::optional<Fault> BothSteps(std::uint64_t d, const std::uint64_t key[2], const std::uint32_t index[2],
+                                const bool anchor[2]);
+  std::optional<Fault> AnchorStep(int s, std::uint64_t d, std::uint64_t key);
   // The steps' bounds that NearSteps() tests at every step, as plain
   // values: set again after each find and each read that may move them.
   void Refresh();
