@@ -30,6 +30,9 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
   const auto plan = [&](FarRound& round, std::uint64_t from) {
     round.d = from;
     round.end = std::min(end, from + far_round_);
+    // Past the best find's limit only a better find, which moves it, needs
+    // steps: the round stops there (the next one goes on if one does).
+    if (best_) round.end = std::min(round.end, std::max(from + kSmallestFarPiece, limit_ + 1));
     round.threaded = pool != nullptr && round.end - round.d > kLargestCallerRound;
     far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
     if (!reread) return;
