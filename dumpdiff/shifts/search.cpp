@@ -235,7 +235,7 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
   std::uint64_t keys[kNearStretch][2];
   std::uint32_t indices[kNearStretch][2];
   bool anchors[kNearStretch][2];
-  FingerprintTable& near = tables_.near;
+  NearTable& near = tables_.near;
   while (d < end) {
     const std::uint64_t stretch_end = std::min(end, d + kNearStretch);
     const std::uint64_t count = stretch_end - d;

@@ -48,7 +48,7 @@ struct FarFound {
 // cleared by each search only where it filled them) and scratch space.
 struct SearchTables {
   SearchTables(ByteSource& first, ByteSource& second, std::size_t window);
-  FingerprintTable near;  // every position of the near reach
+  NearTable near;  // every position of the near reach
   FingerprintTable far;   // the anchors
   std::vector<FarFound> steps[2];  // a far round's anchors of each file, as steps
   std::vector<FarFound> samples[2];     // and its samples at the shift (kShiftSample)
