@@ -154,15 +154,16 @@ class Search {
 };
 
 inline bool Search::Worth(std::uint64_t i, std::uint64_t j, std::uint64_t step) const {
+  // Repetitive bytes offer the same agreement at every byte of it: each
+  // stretch is looked at once, from its start. (The test that turns most
+  // away, first.)
+  const std::uint64_t diagonal = j - i;
+  const Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return false;
   if (candidates_ >= kMostCandidates) return false;
   // No longer in the window (or a stale table entry that names no byte).
   if (i < WindowFloor(0, step) || j < WindowFloor(1, step)) return false;
-  if (i + kMinimumAgreement > files_.window(0).end() || j + kMinimumAgreement > files_.window(1).end()) return false;
-  // Repetitive bytes offer the same agreement at every byte of it: each
-  // stretch is looked at once, from its start.
-  const std::uint64_t diagonal = j - i;
-  const Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
-  return !(seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i);
+  return i + kMinimumAgreement <= files_.window(0).end() && j + kMinimumAgreement <= files_.window(1).end();
 }
 
 }  // namespace dumpdiff
