@@ -156,7 +156,8 @@ __attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, 
 
 // Passes byte d of side s's stretch, whose gram (the one that ends there)
 // has fingerprint `key`, an anchor if `anchor`: looks it up in the other
-// file's notes. (Inline: NearSteps() makes this call for every byte.)
+// file's notes. (For the first steps and a file's last bytes: BothSteps()
+// does the same for the rest.)
 __attribute__((always_inline)) inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key,
                                                                        bool anchor, bool every) {
   Side& side = side_[s];
