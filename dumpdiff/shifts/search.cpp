@@ -209,7 +209,10 @@ __attribute__((always_inline)) inline std::optional<Fault> Search::BothSteps(std
   // table holds only the first place of each gram, which in repeated bytes
   // lies elsewhere. (Unless FILE2's look just considered the same two
   // places, with nothing considered since: a second look would find them
-  // measured, or turned away as before.)
+  // measured, or turned away as before. Measured, they are inside the
+  // stretch noted as seen: within the near reach it reaches back less than
+  // kSolidAgreement - kMinimumAgreement bytes, so it covers them.)
+  static_assert(kNearReach + kMinimumAgreement <= kSolidAgreement, "a near find's stretch covers it");
   if (key[0] == key[1] && !at_shift_seen) {
     return Consider(base_[0] + start_step, base_[1] + start_step, d);
   }
