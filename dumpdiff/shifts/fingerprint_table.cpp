@@ -4,24 +4,32 @@
 
 namespace dumpdiff {
 
-FingerprintTable::FingerprintTable(std::size_t per_file) {
+template <typename Offset>
+BasicFingerprintTable<Offset>::BasicFingerprintTable(std::size_t per_file) {
   // Each file fills at most a quarter of the slots, so that the two together
   // leave half of them empty and a look-up ends within a few slots.
   unsigned bits = 4;
   while ((std::size_t{1} << bits) < 4 * per_file) ++bits;
   const std::size_t size = std::size_t{1} << bits;
-  slots_.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
-  if (!slots_) throw std::bad_alloc();
+  constexpr std::size_t kLine = 64;
+  memory_.reset(std::calloc(size * sizeof(Slot) + kLine, 1));
+  if (!memory_) throw std::bad_alloc();
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(memory_.get());
+  slots_ = reinterpret_cast<Slot*>((at + kLine - 1) / kLine * kLine);
   mask_ = size - 1;
   share_ = size / 4;
-  used_.reserve(size / 2);
+  used_.reset(new std::uint32_t[2 * share_]);
   shift_ = 64 - bits;
 }
 
-void FingerprintTable::Clear() {
-  for (std::uint32_t index : used_) slots_[index] = Slot{0, {0, 0}};
-  used_.clear();
+template <typename Offset>
+void BasicFingerprintTable<Offset>::Clear() {
+  for (std::size_t k = 0; k < used_count_; ++k) slots_[used_[k]] = Slot{0, {0, 0}};
+  used_count_ = 0;
   noted_[0] = noted_[1] = 0;
 }
+
+template class BasicFingerprintTable<std::uint32_t>;
+template class BasicFingerprintTable<std::uint16_t>;
 
 }  // namespace dumpdiff

@@ -4,26 +4,28 @@
 // file may fill a quarter of them (then it takes no more of that file's
 // offsets until the table is cleared).
 //
-// A slot keeps 30 bits of the fingerprint and the low 32 bits of each
-// file's offset: every offset that matters lies in a window shorter than
-// 4 GiB, where the low bits name one offset (WidenOffset() below). A match
-// is only a candidate; the bytes are compared before it is used.
+// A slot keeps 30 bits of the fingerprint and the low bits of each file's
+// offset (`Offset`): of the far anchors 32 bits, since every offset that
+// matters lies in a window shorter than 4 GiB, where the low bits name one
+// offset (WidenOffset() below); of the near reach 16, since what it notes
+// is a step within it. A match is only a candidate; the bytes are compared
+// before it is used.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "shifts/shape.h"
 
 namespace dumpdiff {
 
-class FingerprintTable {
+template <typename Offset>
+class BasicFingerprintTable {
  public:
   // Room for `per_file` offsets of each file; rounded up to a power of two.
-  explicit FingerprintTable(std::size_t per_file);
+  explicit BasicFingerprintTable(std::size_t per_file);
 
   // Looks `key` up for file `side`: notes `offset` under it when `note`
   // (unless an offset of this file is there already, which is kept: it
@@ -32,14 +34,18 @@ class FingerprintTable {
   // has one. (Not an optional: its flag and value, written apart and read
   // back as one word, stall the caller on every look.)
   bool NoteAndFind(int side, std::uint64_t key, std::uint64_t offset, bool note, std::uint32_t& other) {
+    return NoteAndFindAt(side, Index(key), key, offset, note, other);
+  }
+  // The same, where `index` is Index(key), made ahead.
+  bool NoteAndFindAt(int side, std::size_t index, std::uint64_t key, std::uint64_t offset, bool note,
+                     std::uint32_t& other) {
     const std::uint32_t tag = Tag(key);
-    std::size_t index = Index(key);
     for (unsigned probe = 0; probe < kTableProbes; ++probe, index = (index + 1) & mask_) {
       Slot& slot = slots_[index];
       if ((slot.tag & kTagBits) == tag) {
         if (note && !(slot.tag & Has(side)) && noted_[side] < share_) {
           slot.tag |= Has(side);
-          slot.offset[side] = static_cast<std::uint32_t>(offset);
+          slot.offset[side] = static_cast<Offset>(offset);
           ++noted_[side];
         }
         other = slot.offset[1 - side];
@@ -48,9 +54,9 @@ class FingerprintTable {
       if (slot.tag == 0) {
         if (note && noted_[side] < share_) {
           slot.tag = tag | Has(side);
-          slot.offset[side] = static_cast<std::uint32_t>(offset);
+          slot.offset[side] = static_cast<Offset>(offset);
           ++noted_[side];
-          used_.push_back(static_cast<std::uint32_t>(index));
+          used_[used_count_++] = static_cast<std::uint32_t>(index);
         }
         return false;
       }
@@ -59,7 +65,12 @@ class FingerprintTable {
   }
   // Asks for the slot where `key` is looked for first to be brought into
   // the cache, ahead of its NoteAndFind().
-  void Prefetch(std::uint64_t key) const { __builtin_prefetch(&slots_[Index(key)]); }
+  void Prefetch(std::uint64_t key) const { PrefetchAt(Index(key)); }
+  void PrefetchAt(std::size_t index) const { __builtin_prefetch(&slots_[index]); }
+  // The slot where `key` is looked for first.
+  std::size_t Index(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
+  }
   // True when either file has filled its share.
   bool full() const { return noted_[0] >= share_ || noted_[1] >= share_; }
   void Clear();
@@ -74,27 +85,36 @@ class FingerprintTable {
  private:
   struct Slot {
     std::uint32_t tag;  // 0: empty; else the fingerprint's bits and which files it holds
-    std::uint32_t offset[2];
+    Offset offset[2];
   };
   struct Free {
-    void operator()(Slot* slots) const { std::free(slots); }
+    void operator()(void* memory) const { std::free(memory); }
   };
   static constexpr std::uint32_t kTagBits = ~std::uint32_t{3};
   static std::uint32_t Has(int side) { return side == 0 ? 1u : 2u; }
   // Never 0, so that an empty slot has no tag.
   static std::uint32_t Tag(std::uint64_t key) { return (static_cast<std::uint32_t>(key >> 32) & kTagBits) | 4u; }
-  std::size_t Index(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
-  }
 
   // From calloc: the system's zero pages, so that a table that is never
-  // filled (files that differ only in short edits) costs no memory.
-  std::unique_ptr<Slot[], Free> slots_;
+  // filled (files that differ only in short edits) costs no memory. The
+  // slots start on a cache line: those of 8 bytes never span two.
+  std::unique_ptr<void, Free> memory_;
+  Slot* slots_;
   std::size_t mask_;
   std::size_t share_;  // offsets of each file at most
   std::size_t noted_[2] = {0, 0};
-  std::vector<std::uint32_t> used_;  // the slots filled, to clear only those
+  // The slots filled, to clear only those: at most the two shares.
+  std::unique_ptr<std::uint32_t[]> used_;
+  std::size_t used_count_ = 0;
   unsigned shift_;
 };
+
+// The far anchors' table, and the near reach's (steps below kNearReach).
+using FingerprintTable = BasicFingerprintTable<std::uint32_t>;
+using NearTable = BasicFingerprintTable<std::uint16_t>;
+static_assert(kNearReach <= 0x10000, "a step of the near reach fits in 16 bits");
+
+extern template class BasicFingerprintTable<std::uint32_t>;
+extern template class BasicFingerprintTable<std::uint16_t>;
 
 }  // namespace dumpdiff

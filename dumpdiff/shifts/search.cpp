@@ -106,21 +106,31 @@ std::optional<Fault> Search::Offer(const Resync& candidate) {
   return std::nullopt;
 }
 
-// FILE1's offset i and FILE2's j start the same fingerprinted bytes: if
-// they really agree, extend the agreement back to its start and offer it.
-std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step) {
-  if (candidates_ >= kMostCandidates) return std::nullopt;
+void Search::Refresh() {
+  constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  stop_after_ = best_ ? limit_ : kNever;
+  every_until_ = best_ ? exact_limit_ : kNever;
+  // AtBothEnds(base_[0] + d, base_[1] + d) from this step on.
+  both_ends_ = kNever;
+  if (files_.window(0).ended() && files_.window(1).ended()) {
+    both_ends_ = 0;
+    for (int s = 0; s < 2; ++s) {
+      const std::uint64_t end = files_.window(s).end();
+      both_ends_ = std::max(both_ends_, end - std::min(end, base_[s]));
+    }
+  }
+}
+
+// FILE1's offset i and FILE2's j start the same fingerprinted bytes, and
+// Worth() let them through: if they really agree, extend the agreement back
+// to its start and offer it. (Out of line: the steps that call it are hot.)
+__attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, std::uint64_t j,
+                                                              std::uint64_t step) {
   ByteWindow& first = files_.window(0);
   ByteWindow& second = files_.window(1);
-  // No longer in the window (or a stale table entry that names no byte).
   const std::uint64_t lowest_i = WindowFloor(0, step), lowest_j = WindowFloor(1, step);
-  if (i < lowest_i || j < lowest_j) return std::nullopt;
-  if (i + kMinimumAgreement > first.end() || j + kMinimumAgreement > second.end()) return std::nullopt;
-  // Repetitive bytes offer the same agreement at every byte of it: each
-  // stretch is looked at once, from its start.
   const std::uint64_t diagonal = j - i;
   Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
-  if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return std::nullopt;
   {
     const Outcome<const unsigned char*> bytes0 = files_.Bytes(0, i, kMinimumAgreement);
     if (!bytes0.ok()) return bytes0.fault();
@@ -139,23 +149,81 @@ std::optional<Fault> Search::Consider(std::uint64_t i, std::uint64_t j, std::uin
   if (!agree.ok()) return agree.fault();
   seen = Stretch{true, diagonal, i, i + agree.value()};
   const bool to_both_ends = agree.value() == avail && files_.AtBothEnds(i + agree.value(), j + agree.value());
-  return Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
+  std::optional<Fault> fault = Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
+  Refresh();
+  return fault;
 }
 
 // Passes byte d of side s's stretch, whose gram (the one that ends there)
 // has fingerprint `key`, an anchor if `anchor`: looks it up in the other
-// file's notes. (Inline: NearSteps() makes this call for every byte.)
-inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every) {
+// file's notes. (For the first steps and a file's last bytes: BothSteps()
+// does the same for the rest.)
+__attribute__((always_inline)) inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key,
+                                                                       bool anchor, bool every) {
   Side& side = side_[s];
   const std::uint64_t offset = base_[s] + d;
   if (d + 1 < kMinimumAgreement) return std::nullopt;
-  const std::uint64_t start = offset + 1 - kMinimumAgreement;
-  std::uint32_t low;
-  if (every && tables_.near.NoteAndFind(s, key, start, start - base_[s] < kNearReach, low)) {
-    const std::uint64_t other = Widen(1 - s, low);
+  // The near table holds steps: a gram's start less its file's base.
+  const std::uint64_t start_step = d + 1 - kMinimumAgreement;
+  const std::uint64_t start = base_[s] + start_step;
+  std::uint32_t other_step;
+  if (every && tables_.near.NoteAndFind(s, key, start_step, start_step < kNearReach, other_step)) {
+    const std::uint64_t other = base_[1 - s] + other_step;
     if (std::optional<Fault> fault = s == 0 ? Consider(start, other, d) : Consider(other, start, d)) return fault;
+    // FILE2's gram, found where FILE1's of the same step starts.
+    at_shift_seen_ = s == 1 && other_step == start_step;
   }
   if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
+    at_shift_seen_ = false;
+    return Anchor(s, offset, key);
+  }
+  return std::nullopt;
+}
+
+// Step() of both files at step d, where each holds its byte and a whole
+// gram ends there: the same work in the same order, kept lean.
+__attribute__((always_inline)) inline std::optional<Fault> Search::BothSteps(std::uint64_t d, const std::uint64_t key[2],
+                                                                            const std::uint32_t index[2],
+                                                                            const bool anchor[2]) {
+  // Past a short agreement's limit only the anchors (OutlastLimit()).
+  const bool every = d <= every_until_;
+  const std::uint64_t start_step = d + 1 - kMinimumAgreement;
+  const bool note = start_step < kNearReach;
+  bool at_shift_seen = false;
+  std::uint32_t other_step;
+  if (every && tables_.near.NoteAndFindAt(0, index[0], key[0], start_step, note, other_step)) {
+    if (std::optional<Fault> fault = Consider(base_[0] + start_step, base_[1] + other_step, d)) return fault;
+  }
+  if (anchor[0]) {
+    if (std::optional<Fault> fault = AnchorStep(0, d, key[0])) return fault;
+  }
+  if (every && tables_.near.NoteAndFindAt(1, index[1], key[1], start_step, note, other_step)) {
+    if (std::optional<Fault> fault = Consider(base_[0] + other_step, base_[1] + start_step, d)) return fault;
+    at_shift_seen = other_step == start_step;
+  }
+  if (anchor[1]) {
+    at_shift_seen = false;
+    if (std::optional<Fault> fault = AnchorStep(1, d, key[1])) return fault;
+  }
+  // The files compared at the shift where they stopped agreeing: the near
+  // table holds only the first place of each gram, which in repeated bytes
+  // lies elsewhere. (Unless FILE2's look just considered the same two
+  // places, with nothing considered since: a second look would find them
+  // measured, or turned away as before. Measured, they are inside the
+  // stretch noted as seen: within the near reach it reaches back less than
+  // kSolidAgreement - kMinimumAgreement bytes, so it covers them.)
+  static_assert(kNearReach + kMinimumAgreement <= kSolidAgreement, "a near find's stretch covers it");
+  if (key[0] == key[1] && !at_shift_seen) {
+    return Consider(base_[0] + start_step, base_[1] + start_step, d);
+  }
+  return std::nullopt;
+}
+
+// The anchor test of Step(), out of line: anchors are rare.
+__attribute__((noinline)) std::optional<Fault> Search::AnchorStep(int s, std::uint64_t d, std::uint64_t key) {
+  const Side& side = side_[s];
+  const std::uint64_t offset = base_[s] + d;
+  if (d + 1 >= kGearSpan && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
     return Anchor(s, offset, key);
   }
   return std::nullopt;
@@ -168,8 +236,10 @@ inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t k
 // slot that no other step touched.
 Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
   ByteWindow* const w[2] = {&files_.window(0), &files_.window(1)};
-  std::uint64_t keys[2][kNearStretch];
-  bool anchors[2][kNearStretch];
+  std::uint64_t keys[kNearStretch][2];
+  std::uint32_t indices[kNearStretch][2];
+  bool anchors[kNearStretch][2];
+  NearTable& near = tables_.near;
   while (d < end) {
     const std::uint64_t stretch_end = std::min(end, d + kNearStretch);
     const std::uint64_t count = stretch_end - d;
@@ -187,8 +257,9 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
       for (int s = 0; s < 2; ++s) {
         gear[s] = NextGear(gear[s], bytes[s][k]);
         gram[s].Add(bytes[s][k]);
-        keys[s][k] = gram[s].value();
-        anchors[s][k] = IsAnchor(gear[s]);
+        keys[k][s] = gram[s].value();
+        anchors[k][s] = IsAnchor(gear[s]);
+        indices[k][s] = static_cast<std::uint32_t>(near.Index(keys[k][s]));
       }
     }
     for (; k < both; ++k) {
@@ -198,10 +269,12 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
       // (The byte leaving may lie before this stretch.)
       gram[0].Roll(byte0, *(bytes[0] + k - kMinimumAgreement));
       gram[1].Roll(byte1, *(bytes[1] + k - kMinimumAgreement));
-      keys[0][k] = gram[0].value();
-      keys[1][k] = gram[1].value();
-      anchors[0][k] = IsAnchor(gear[0]);
-      anchors[1][k] = IsAnchor(gear[1]);
+      keys[k][0] = gram[0].value();
+      keys[k][1] = gram[1].value();
+      anchors[k][0] = IsAnchor(gear[0]);
+      anchors[k][1] = IsAnchor(gear[1]);
+      indices[k][0] = static_cast<std::uint32_t>(near.Index(keys[k][0]));
+      indices[k][1] = static_cast<std::uint32_t>(near.Index(keys[k][1]));
     }
     for (int s = 0; s < 2; ++s) {
       for (std::uint64_t j = k; j < held[s]; ++j) {
@@ -211,33 +284,44 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
         } else {
           gram[s].Add(bytes[s][j]);
         }
-        keys[s][j] = gram[s].value();
-        anchors[s][j] = IsAnchor(gear[s]);
+        keys[j][s] = gram[s].value();
+        anchors[j][s] = IsAnchor(gear[s]);
+        indices[j][s] = static_cast<std::uint32_t>(near.Index(keys[j][s]));
       }
       side_[s].gear = gear[s];
       side_[s].gram = gram[s];
     }
+    Refresh();
     for (std::uint64_t k = 0; k < count; ++k, ++d) {
-      if (Done(d)) return d;
-      if (files_.AtBothEnds(base_[0] + d, base_[1] + d)) return d;
-      if (k + kNearAhead < count) {
+      // Done(d), or both files passed.
+      if (d > stop_after_ || d >= both_ends_) return d;
+      if (k + kNearAhead < both) {
+        near.PrefetchAt(indices[k + kNearAhead][0]);
+        near.PrefetchAt(indices[k + kNearAhead][1]);
+      } else if (k + kNearAhead < count) {
         for (int s = 0; s < 2; ++s) {
-          if (k + kNearAhead < held[s]) {
-            tables_.near.Prefetch(keys[s][k + kNearAhead]);
-          }
+          if (k + kNearAhead < held[s]) near.PrefetchAt(indices[k + kNearAhead][s]);
         }
       }
+      if (k < both && d + 1 >= kMinimumAgreement) {
+        if (std::optional<Fault> fault = BothSteps(d, keys[k], indices[k], anchors[k])) return *fault;
+        continue;
+      }
       // Past a short agreement's limit only the anchors (OutlastLimit()).
-      const bool every = !best_ || d <= exact_limit_;
+      const bool every = d <= every_until_;
+      at_shift_seen_ = false;
       for (int s = 0; s < 2; ++s) {
         if (k < held[s]) {
-          if (std::optional<Fault> fault = Step(s, d, keys[s][k], anchors[s][k], every)) return *fault;
+          if (std::optional<Fault> fault = Step(s, d, keys[k][s], anchors[k][s], every)) return *fault;
         }
       }
       // The files compared at the shift where they stopped agreeing: the
       // near table holds only the first place of each gram, which in
-      // repeated bytes lies elsewhere.
-      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[0][k] == keys[1][k]) {
+      // repeated bytes lies elsewhere. (Unless FILE2's step just considered
+      // the same two places, with nothing considered since: a second look
+      // would find them measured, or rejected as before.)
+      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[k][0] == keys[k][1] &&
+          !at_shift_seen_) {
         const std::uint64_t back = kMinimumAgreement - 1;
         if (std::optional<Fault> fault = Consider(base_[0] + d - back, base_[1] + d - back, d)) return *fault;
       }

@@ -48,7 +48,7 @@ struct FarFound {
 // cleared by each search only where it filled them) and scratch space.
 struct SearchTables {
   SearchTables(ByteSource& first, ByteSource& second, std::size_t window);
-  FingerprintTable near;  // every position of the near reach
+  NearTable near;  // every position of the near reach
   FingerprintTable far;   // the anchors
   std::vector<FarFound> steps[2];  // a far round's anchors of each file, as steps
   std::vector<FarFound> samples[2];     // and its samples at the shift (kShiftSample)
@@ -100,6 +100,12 @@ class Search {
   Outcome<std::uint64_t> NearSteps(std::uint64_t d, std::uint64_t end);
   // `every`: the gram is looked up at its position, not only at an anchor.
   std::optional<Fault> Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every);
+  std::optional<Fault> BothSteps(std::uint64_t d, const std::uint64_t key[2], const std::uint32_t index[2],
+                                const bool anchor[2]);
+  std::optional<Fault> AnchorStep(int s, std::uint64_t d, std::uint64_t key);
+  // The steps' bounds that NearSteps() tests at every step, as plain
+  // values: set again after each find and each read that may move them.
+  void Refresh();
   std::optional<Fault> Anchor(int s, std::uint64_t offset, std::uint64_t key);
   // Past the near reach, steps [d, end); returns the step reached.
   Outcome<std::uint64_t> FarBatch(std::uint64_t d, std::uint64_t end, const std::uint64_t keep[2]);
@@ -113,7 +119,15 @@ class Search {
     const std::uint64_t window = files_.options().window;
     return base_[s] + (step > window ? step - window : 0);
   }
-  std::optional<Fault> Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step);
+  std::optional<Fault> Consider(std::uint64_t i, std::uint64_t j, std::uint64_t step) {
+    if (!Worth(i, j, step)) return std::nullopt;
+    return Measure(i, j, step);
+  }
+  // Whether a match at i and j found at `step` is one to measure: most are
+  // not (past the candidates, out of the window, or on a stretch measured
+  // already), and this is asked at nearly every step of repetitive bytes.
+  bool Worth(std::uint64_t i, std::uint64_t j, std::uint64_t step) const;
+  std::optional<Fault> Measure(std::uint64_t i, std::uint64_t j, std::uint64_t step);
   [[nodiscard]] std::optional<Fault> Offer(const Resync& candidate);
   // The other file's offset that a table's low 32 bits name.
   std::uint64_t Widen(int other, std::uint32_t low) {
@@ -131,7 +145,25 @@ class Search {
   const std::uint64_t outlast_budget_;
   unsigned candidates_ = 0;
   std::uint64_t far_round_;  // the steps hashed in the next round of FarBatch()
+  // Refresh(): the last step before Done(), the last at which every gram
+  // is looked up, and the first at which both files have ended.
+  std::uint64_t stop_after_ = 0, every_until_ = 0, both_ends_ = 0;
+  // In NearSteps(): FILE2's step considered the files at the shift, last.
+  bool at_shift_seen_ = false;
   Stretch seen_[1u << kSeenBits];
 };
+
+inline bool Search::Worth(std::uint64_t i, std::uint64_t j, std::uint64_t step) const {
+  // Repetitive bytes offer the same agreement at every byte of it: each
+  // stretch is looked at once, from its start. (The test that turns most
+  // away, first.)
+  const std::uint64_t diagonal = j - i;
+  const Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return false;
+  if (candidates_ >= kMostCandidates) return false;
+  // No longer in the window (or a stale table entry that names no byte).
+  if (i < WindowFloor(0, step) || j < WindowFloor(1, step)) return false;
+  return i + kMinimumAgreement <= files_.window(0).end() && j + kMinimumAgreement <= files_.window(1).end();
+}
 
 }  // namespace dumpdiff

@@ -30,6 +30,9 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
   const auto plan = [&](FarRound& round, std::uint64_t from) {
     round.d = from;
     round.end = std::min(end, from + far_round_);
+    // Past the best find's limit only a better find, which moves it, needs
+    // steps: the round stops there (the next one goes on if one does).
+    if (best_) round.end = std::min(round.end, std::max(from + kSmallestFarPiece, limit_ + 1));
     round.threaded = pool != nullptr && round.end - round.d > kLargestCallerRound;
     far_round_ = std::min<std::uint64_t>(2 * far_round_, kFarPiece * kFarPieces);
     if (!reread) return;
@@ -103,11 +106,16 @@ WorkerPool::FallibleWork Search::HashPieces(FarRound& round, bool reread) {
     // The gear hash depends on the last kGearSpan bytes only: start it that
     // far back (the step is past kGearSpan here).
     const unsigned char* bytes;
-    if (reread) {
+    const std::uint64_t warm_from = piece.from - (kGearSpan - 1);
+    if (reread && !round.threaded && warm_from >= w.resident_begin() && piece.to <= w.end()) {
+      // Hashed by the caller, from bytes still in memory (a first round
+      // lies within what the near reach read).
+      bytes = w.at(piece.from);
+    } else if (reread) {
       // From the page that holds the first byte of the warm-up, into a
       // buffer that starts on a page.
       thread_local PageBuffer buffer;
-      const Outcome<const unsigned char*> warm = ReadInto(buffer, w.source(), piece.from - (kGearSpan - 1), piece.to);
+      const Outcome<const unsigned char*> warm = ReadInto(buffer, w.source(), warm_from, piece.to);
       if (!warm.ok()) return warm.fault();
       bytes = warm.value() + (kGearSpan - 1);
     } else {
