@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compare/first_difference.h"
 #include "shifts/speed.h"
 #include "shifts/tie.h"
 
@@ -84,6 +85,9 @@ Outcome<Resync> Search::Run() {
       if (std::optional<Fault> fault = files_.FillInPieces(keep, want, keep)) return *fault;
       reached = NearSteps(d, d + batch);
     } else {
+      const Outcome<bool> settled = Settles(d);
+      if (!settled.ok()) return settled.fault();
+      if (settled.value()) break;
       reached = FarBatch(d, d + batch, keep);
     }
     if (!reached.ok()) return reached.fault();
@@ -102,8 +106,50 @@ std::optional<Fault> Search::Offer(const Resync& candidate) {
     best_ = c;
     exact_limit_ = SearchLimit(c, base_);
     limit_ = std::max(exact_limit_, OutlastLimit(c, outlast_budget_));
+    settle_tried_ = false;
   }
   return std::nullopt;
+}
+
+Outcome<bool> Search::Settles(std::uint64_t d) {
+  if (!best_ || best_->solid || settle_tried_) return false;
+  Resync as_solid = *best_;
+  as_solid.solid = true;
+  if (d <= SearchLimit(as_solid, base_)) return false;
+  // Where the files end, the search's last place is their common tail,
+  // however short: not weighed here.
+  if (files_.window(0).ended() || files_.window(1).ended()) return false;
+  // A place x that outlasts the best, at a shift that puts file `other`
+  // further on than the best does, holds file s's bytes [end - kMinimumAgreement,
+  // end] in `other` after where the best holds them, and starts there at
+  // most limit_ - kMinimumAgreement + 1 bytes past the hunk's start (the
+  // step at which it is found is a gram's end): limit_ + 1 places.
+  const std::uint64_t end[2] = {best_->i + best_->agree, best_->j + best_->agree};
+  std::uint64_t hay_from[2], hay_end[2];
+  for (int s = 0; s < 2; ++s) {
+    const int other = 1 - s;
+    hay_from[s] = end[other] + 1 - kMinimumAgreement;
+    hay_end[s] = base_[other] + limit_ + (end[s] - base_[s]) + 2 - kMinimumAgreement;
+    // Not read yet: looked at again a stretch on.
+    if (hay_from[s] < files_.window(other).begin() || hay_end[s] > files_.window(other).end() ||
+        end[s] + 1 > files_.window(s).end()) {
+      return false;
+    }
+  }
+  settle_tried_ = true;
+  for (int s = 0; s < 2; ++s) {
+    const int other = 1 - s;
+    unsigned char needle[kMinimumAgreement + 1];
+    const Outcome<const unsigned char*> bytes = files_.Bytes(s, end[s] - kMinimumAgreement, sizeof needle);
+    if (!bytes.ok()) return bytes.fault();
+    std::memcpy(needle, bytes.value(), sizeof needle);
+    const std::uint64_t length = hay_end[s] - hay_from[s];
+    const Outcome<const unsigned char*> hay = files_.Bytes(other, hay_from[s], length);
+    if (!hay.ok()) return hay.fault();
+    if (HoldsBytes(hay.value(), static_cast<std::size_t>(length), needle, sizeof needle)) return false;
+  }
+  settled_ = true;
+  return true;
 }
 
 void Search::Refresh() {
@@ -241,6 +287,9 @@ Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
   bool anchors[kNearStretch][2];
   NearTable& near = tables_.near;
   while (d < end) {
+    const Outcome<bool> settled = Settles(d);
+    if (!settled.ok()) return settled.fault();
+    if (settled.value()) return d;
     const std::uint64_t stretch_end = std::min(end, d + kNearStretch);
     const std::uint64_t count = stretch_end - d;
     const std::uint64_t held[2] = {std::min(count, w[0]->end() - std::min(w[0]->end(), base_[0] + d)),

@@ -95,7 +95,15 @@ class Search {
     WorkerPool::FallibleWork work;
   };
 
-  bool Done(std::uint64_t d) const { return best_ && d > limit_; }
+  bool Done(std::uint64_t d) const { return best_ && (d > limit_ || settled_); }
+  // Whether, at step d, no place the search could still find would beat
+  // its best (then Done() from here on): past a short agreement, every
+  // place as cheap has been seen by SearchLimit() of a solid one, and only
+  // one that outlasts it could win. Such a place agrees over the
+  // kMinimumAgreement + 1 bytes that end where the best's agreement ends,
+  // in one file, at another shift in the other; where neither file holds
+  // them as far as the limit lets the search see, the search is settled.
+  Outcome<bool> Settles(std::uint64_t d);
   // The near reach, steps [d, end); returns the step reached.
   Outcome<std::uint64_t> NearSteps(std::uint64_t d, std::uint64_t end);
   // `every`: the gram is looked up at its position, not only at an anchor.
@@ -142,6 +150,8 @@ class Search {
   std::optional<Resync> best_;
   std::uint64_t limit_ = 0;        // the search goes on to this step while it has a find
   std::uint64_t exact_limit_ = 0;  // and looks at every position up to this one
+  bool settled_ = false;           // Settles() found that the best stays
+  bool settle_tried_ = false;      // Settles() looked, for this best
   const std::uint64_t outlast_budget_;
   unsigned candidates_ = 0;
   std::uint64_t far_round_;  // the steps hashed in the next round of FarBatch()
