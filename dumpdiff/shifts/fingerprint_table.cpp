@@ -1,5 +1,6 @@
 #include "shifts/fingerprint_table.h"
 
+#include <cstring>
 #include <new>
 
 namespace dumpdiff {
@@ -24,6 +25,15 @@ BasicFingerprintTable<Offset>::BasicFingerprintTable(std::size_t per_file) {
 
 template <typename Offset>
 void BasicFingerprintTable<Offset>::Clear() {
+  if (!written_) {
+    // Every page written once before the first search uses the table. A
+    // page first read is the system's shared zero page; written then, it is
+    // replaced, and the processors that may hold the old mapping (every one
+    // that a thread of the comparison runs on) are interrupted to drop it:
+    // on 15 threads that cost as much as the searches of a dense pair.
+    std::memset(static_cast<void*>(slots_), 0, (mask_ + 1) * sizeof(Slot));
+    written_ = true;
+  }
   for (std::size_t k = 0; k < used_count_; ++k) slots_[used_[k]] = Slot{0, {0, 0}};
   used_count_ = 0;
   noted_[0] = noted_[1] = 0;

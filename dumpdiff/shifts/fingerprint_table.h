@@ -95,9 +95,9 @@ class BasicFingerprintTable {
   // Never 0, so that an empty slot has no tag.
   static std::uint32_t Tag(std::uint64_t key) { return (static_cast<std::uint32_t>(key >> 32) & kTagBits) | 4u; }
 
-  // From calloc: the system's zero pages, so that a table that is never
-  // filled (files that differ only in short edits) costs no memory. The
-  // slots start on a cache line: those of 8 bytes never span two.
+  // From calloc: the system's zero pages, so that a table that no search
+  // uses (files that agree but for a few bytes) costs no memory. The slots
+  // start on a cache line: those of 8 bytes never span two.
   std::unique_ptr<void, Free> memory_;
   Slot* slots_;
   std::size_t mask_;
@@ -107,6 +107,8 @@ class BasicFingerprintTable {
   std::unique_ptr<std::uint32_t[]> used_;
   std::size_t used_count_ = 0;
   unsigned shift_;
+  // Whether the slots have been written once (Clear()).
+  bool written_ = false;
 };
 
 // The far anchors' table, and the near reach's (steps below kNearReach).
