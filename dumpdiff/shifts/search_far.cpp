@@ -37,11 +37,12 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
     round.work = HashPieces(round, true);
     if (round.threaded) pool->StartEach(round.pieces.size(), round.work);
   };
-  // However this returns, no thread is left hashing a round of `rounds`.
+  // However this returns, no thread is left hashing a round of `rounds`
+  // (and a round started for nothing is left unhashed).
   struct Join {
     WorkerPool* pool;
     ~Join() {
-      if (pool) pool->Finish();
+      if (pool) pool->Cancel();
     }
   } join{pool};
   std::size_t now = 0;
