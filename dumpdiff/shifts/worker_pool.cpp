@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "shifts/speed.h"
 
@@ -24,6 +25,9 @@ bool Watch(const Ready& ready) {
       Relax();
     }
     if (std::chrono::steady_clock::now() >= until) return ready();
+    // Where the processors are all taken, a thread that waits lets the
+    // one it waits for run.
+    std::this_thread::yield();
   }
 }
 
