@@ -35,7 +35,7 @@ Outcome<ParallelAgreement::Stretch> ParallelAgreement::Next(FilePair& files, con
   stretch.span = std::min({most, sizes[0] - std::min(at[0], sizes[0]), sizes[1] - std::min(at[1], sizes[1])});
   const std::uint64_t n = stretch.span;
   if (n == 0) return stretch;
-  const std::uint64_t largest = std::min(read_size, kLargestParallelPiece);
+  const std::uint64_t largest = std::max<std::uint64_t>(read_size, kFirstParallelPiece);
   Cut(n, threads, largest);
   const std::size_t pieces = starts_.size() - 1;
   same_.assign(pieces, 0);
@@ -49,10 +49,13 @@ Outcome<ParallelAgreement::Stretch> ParallelAgreement::Next(FilePair& files, con
       pieces,
       [&](std::size_t k) {
         const std::uint64_t length = starts_[k + 1] - starts_[k];
-        // In blocks, so that a piece past one that differs stops soon.
-        for (std::uint64_t done = 0; done < length && k <= stop.load(std::memory_order_relaxed);) {
+        // In blocks that double from kParallelBlock (or a quarter of the
+        // piece), so that a piece past one that differs stops soon, and a
+        // long piece is read in a few long reads.
+        std::uint64_t block = std::max(kParallelBlock, length / 4);
+        for (std::uint64_t done = 0; done < length && k <= stop.load(std::memory_order_relaxed); block *= 2) {
           const std::uint64_t offset = starts_[k] + done;
-          const std::uint64_t block = std::min(kParallelBlock, length - done);
+          block = std::min(block, length - done);
           thread_local PageBuffer buffers[2];
           const unsigned char* bytes[2] = {nullptr, nullptr};
           for (int s = 0; s < 2 && !faults_[k]; ++s) {

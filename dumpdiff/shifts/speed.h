@@ -54,15 +54,13 @@ constexpr std::uint64_t kShiftReach = 256;
 // A stretch is kMostParallelReads reads of each thread, handed out piece by
 // piece; the pieces after one that differs are not read. After a difference
 // the first pieces are kFirstParallelPiece long, and they double each round
-// of a piece a thread up to a read or kLargestParallelPiece: a stretch that
-// ends soon wastes little, one that goes on costs little more than a piece
-// handed out.
+// of a piece a thread up to a read: a stretch that ends soon wastes little,
+// one that goes on costs little more than a piece handed out.
 constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
-constexpr std::uint64_t kLargestParallelPiece = 256 * 1024;
 constexpr std::uint64_t kMostParallelReads = 8;
-// A piece is read and compared in blocks of this many bytes, and is left
-// between two once a piece before it differs: a stretch that ends at a
-// difference waits for little more than a block of each thread.
+// A piece is read and compared in blocks that double from this many bytes,
+// and is left between two once a piece before it differs: a stretch that
+// ends at a difference waits for little more than a block of each thread.
 constexpr std::uint64_t kParallelBlock = 32 * 1024;
 // Without threads, the files are compared this much at a time at least.
 constexpr std::uint64_t kSmallestAgreeStep = 64 * 1024;
