@@ -30,10 +30,13 @@ void ByteWindow::MoveToFront() {
   } else {
     for (std::size_t done = 0; done < held; done += gap) {
       const std::size_t round = std::min(gap, held - done);
-      pool_->Run((round + kMovePiece - 1) / kMovePiece, [&](std::size_t k) {
-        const std::size_t from = k * kMovePiece;
-        std::memcpy(data + done + from, data + gap + done + from, std::min(kMovePiece, round - from));
-      });
+      pool_->Run(
+          (round + kMovePiece - 1) / kMovePiece,
+          [&](std::size_t k) {
+            const std::size_t from = k * kMovePiece;
+            std::memcpy(data + done + from, data + gap + done + from, std::min(kMovePiece, round - from));
+          },
+          pool_->HelpersFor(round));
     }
   }
   start_ = front();

@@ -72,10 +72,12 @@ std::optional<Fault> FilePair::FillInPieces(const std::uint64_t keep[2], const s
     return ReadExactly(w.source(), piece.from, w.slot(piece.from), static_cast<std::size_t>(piece.to - piece.from));
   };
   // A few KiB (where differences lie close together) are read at once
-  // here, without waking the threads.
+  // here, without waking the threads; more, with as many threads as they
+  // are worth.
   std::uint64_t total = 0;
   for (const Piece& piece : pieces) total += piece.to - piece.from;
-  if (std::optional<Fault> fault = RunEach(total <= kSmallFill ? nullptr : pool_.get(), pieces.size(), read)) {
+  WorkerPool* const threads = total <= kSmallFill ? nullptr : pool_.get();
+  if (std::optional<Fault> fault = RunEach(threads, pieces.size(), read, pool_->HelpersFor(total))) {
     return fault;
   }
   for (int s = 0; s < 2; ++s) window(s).Commit(std::max(window(s).end(), room[s]));

@@ -38,13 +38,16 @@ Outcome<std::uint64_t> Search::FarBatch(std::uint64_t d, std::uint64_t end, cons
     if (!reread) return;
     CutRound(round, true);
     round.work = HashPieces(round, true);
-    if (round.threaded) pool->StartEach(round.pieces.size(), round.work);
+    if (round.threaded) {
+      pool->StartEach(round.pieces.size(), round.work, pool->HelpersFor(2 * (round.end - round.d)));
+    }
   };
-  // However this returns, no thread is left hashing a round of `rounds`.
+  // However this returns, no thread is left hashing a round of `rounds`
+  // (and a round started for nothing is left unhashed).
   struct Join {
     WorkerPool* pool;
     ~Join() {
-      if (pool) pool->Finish();
+      if (pool) pool->Cancel();
     }
   } join{pool};
   std::size_t now = 0;

@@ -65,11 +65,17 @@ constexpr std::uint64_t kJudgeLook = 16 * 1024;
 
 // ---- The agreeing stretch ---------------------------------------------------
 
-// The first pieces that the threads read and compare after a difference;
-// the stretch doubles while the files agree, up to kMostParallelReads reads
-// of a thread.
+// A stretch is kMostParallelReads reads of each thread, handed out piece by
+// piece; the pieces after one that differs are not read. After a difference
+// the first pieces are kFirstParallelPiece long, and they double each round
+// of a piece a thread up to a read: a stretch that ends soon wastes little,
+// one that goes on costs little more than a piece handed out.
 constexpr std::uint64_t kFirstParallelPiece = 32 * 1024;
 constexpr std::uint64_t kMostParallelReads = 8;
+// A piece is read and compared in blocks that double from this many bytes,
+// and is left between two once a piece before it differs: a stretch that
+// ends at a difference waits for little more than a block of each thread.
+constexpr std::uint64_t kParallelBlock = 32 * 1024;
 // Without threads, the files are compared this much at a time at least.
 constexpr std::uint64_t kSmallestAgreeStep = 64 * 1024;
 
@@ -92,5 +98,9 @@ constexpr std::size_t kMovePiece = 256 * 1024;
 // How long a thread watches for what it waits for before it sleeps: about
 // the time that a wake-up from sleep costs.
 constexpr std::chrono::microseconds kWatch{250};
+// The bytes read and compared that are worth waking one more thread for:
+// about what a thread reads in the time that its wake-up takes. A job
+// smaller than this is done by the caller and the threads still watching.
+constexpr std::uint64_t kBytesPerHelper = 256 * 1024;
 
 }  // namespace dumpdiff

@@ -1,6 +1,8 @@
 #include "shifts/worker_pool.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "shifts/speed.h"
 
@@ -23,6 +25,9 @@ bool Watch(const Ready& ready) {
       Relax();
     }
     if (std::chrono::steady_clock::now() >= until) return ready();
+    // Where the processors are all taken, a thread that waits lets the
+    // one it waits for run.
+    std::this_thread::yield();
   }
 }
 
@@ -53,7 +58,7 @@ void WorkerPool::TakePieces(std::uint64_t job) {
     // has ended since the ticket was read.
     if (!ticket_.compare_exchange_weak(ticket, ticket + 1)) continue;
     (*work_.load(std::memory_order_relaxed))(static_cast<std::size_t>(piece));
-    if (finished_.fetch_add(1) + 1 == count && caller_sleeps_.load()) {
+    if (finished_.fetch_add(1) + 1 == awaited_.load() && caller_sleeps_.load()) {
       std::lock_guard<std::mutex> lock(mutex_);
       done_.notify_all();
     }
@@ -72,8 +77,13 @@ void WorkerPool::Serve() {
     if (!Watch([&] { return stopping_.load() || next_job(); })) {
       std::unique_lock<std::mutex> lock(mutex_);
       ++sleepers_;
-      wake_.wait(lock, [&] { return stopping_.load() || next_job(); });
+      wake_.wait(lock, [&] { return stopping_.load() || (calls_ > 0 && next_job()); });
       --sleepers_;
+      if (stopping_) return;
+      // The next one that the job calls for is woken by this thread.
+      const bool more = --calls_ > 0 && sleepers_.load() > 0;
+      lock.unlock();
+      if (more) wake_.notify_one();
     }
     if (stopping_) return;
     seen = ticket_.load() >> 32;
@@ -81,7 +91,11 @@ void WorkerPool::Serve() {
   }
 }
 
-void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>& work) {
+unsigned WorkerPool::HelpersFor(std::uint64_t bytes) const {
+  return static_cast<unsigned>(std::min<std::uint64_t>(threads() - 1, bytes / kBytesPerHelper));
+}
+
+void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>& work, unsigned helpers) {
   started_ = count;
   if (count == 0) return;
   const std::uint64_t job = ++jobs_;
@@ -89,10 +103,18 @@ void WorkerPool::Start(std::size_t count, const std::function<void(std::size_t)>
   work_.store(&work, std::memory_order_relaxed);
   count_.store(count, std::memory_order_relaxed);
   finished_.store(0, std::memory_order_relaxed);
+  awaited_.store(count, std::memory_order_relaxed);
   ticket_ = job << 32;
+  // (A thread that goes to sleep just now sees the job and calls_ left from
+  // the last one: it may help or not; the caller takes every piece left.)
   if (sleepers_.load() > 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_.notify_all();
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      calls_ = static_cast<unsigned>(std::min<std::uint64_t>(helpers, count - 1));
+      wake = calls_ > 0;
+    }
+    if (wake) wake_.notify_one();
   }
 }
 
@@ -101,18 +123,33 @@ void WorkerPool::Finish() {
   started_ = 0;
   if (count == 0) return;
   TakePieces(jobs_);
-  if (!Watch([&] { return finished_.load() == count; })) {
+  AwaitPieces();
+}
+
+void WorkerPool::Cancel() {
+  const std::size_t count = started_;
+  started_ = 0;
+  if (count == 0) return;
+  // Closed: a thread that looks for a piece now finds none.
+  const std::uint64_t ticket = ticket_.exchange(jobs_ << 32 | kClosed);
+  awaited_ = static_cast<std::size_t>(std::min<std::uint64_t>(ticket & 0xffffffffu, count));
+  AwaitPieces();
+}
+
+void WorkerPool::AwaitPieces() {
+  const auto done = [&] { return finished_.load() == awaited_.load(); };
+  if (!Watch(done)) {
     std::unique_lock<std::mutex> lock(mutex_);
     caller_sleeps_ = true;
-    done_.wait(lock, [&] { return finished_.load() == count; });
+    done_.wait(lock, done);
     caller_sleeps_ = false;
   }
 }
 
-void WorkerPool::StartEach(std::size_t count, const FallibleWork& work) {
+void WorkerPool::StartEach(std::size_t count, const FallibleWork& work, unsigned helpers) {
   fallible_ = &work;
   faults_.assign(count, std::nullopt);
-  Start(count, record_);
+  Start(count, record_, helpers);
 }
 
 std::optional<Fault> WorkerPool::FinishEach() {
@@ -123,8 +160,9 @@ std::optional<Fault> WorkerPool::FinishEach() {
   return std::nullopt;
 }
 
-std::optional<Fault> RunEach(WorkerPool* pool, std::size_t count, const WorkerPool::FallibleWork& work) {
-  if (pool != nullptr) return pool->RunEach(count, work);
+std::optional<Fault> RunEach(WorkerPool* pool, std::size_t count, const WorkerPool::FallibleWork& work,
+                             unsigned helpers) {
+  if (pool != nullptr) return pool->RunEach(count, work, helpers);
   for (std::size_t k = 0; k < count; ++k) {
     if (std::optional<Fault> fault = work(k)) return fault;
   }

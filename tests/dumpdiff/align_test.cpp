@@ -588,6 +588,34 @@ TEST(Align, ThreadsAndReadSizesGiveTheSameHunks) {
   }
 }
 
+// A stretch that the threads read ends at its first difference, though a
+// thread may have read past it and met other differences or none: the same
+// hunks for every thread count, whether the differences lie within one
+// piece, a piece apart or further than a stretch.
+TEST(Align, AStretchEndsAtItsFirstDifferenceWhateverTheThreadsReadPastIt) {
+  const std::string base = RandomBytes(3 * MiB, 25);
+  for (std::uint64_t spacing : {std::uint64_t{20000}, 32 * KiB + 1, 200 * KiB, 1536 * KiB}) {
+    std::vector<Edit> edits;
+    // Mostly bytes changed at the shift; every fourth an insertion.
+    for (std::uint64_t at = spacing; at < base.size(); at += spacing) {
+      edits.push_back(Edit{at, 1, edits.size() % 4 == 3 ? 2u : 1u});
+    }
+    std::vector<Hunk> planted;
+    const std::string second = Plant(base, edits, 40, planted);
+    const std::vector<Hunk> one_thread = Checked(base, second);
+    for (unsigned threads : {2u, 15u}) {
+      for (std::size_t read_size : {64 * KiB, MiB}) {
+        SCOPED_TRACE("changes " + std::to_string(spacing) + " apart, " + std::to_string(threads) +
+                     " threads, reads of " + std::to_string(read_size));
+        AlignOptions options;
+        options.threads = threads;
+        options.read_size = read_size;
+        EXPECT_EQ(Checked(base, second, options), one_thread);
+      }
+    }
+  }
+}
+
 TEST(Align, StopsAfterMaxOrAtTheFirstDifference) {
   const std::string base = RandomBytes(MiB, 18);
   std::vector<Hunk> planted;

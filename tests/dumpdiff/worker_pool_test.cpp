@@ -32,6 +32,56 @@ TEST(WorkerPool, EveryPieceOfEveryJobRunsOnce) {
   }
 }
 
+// A job that asks for fewer helpers than it has pieces, or none, still runs
+// every piece once: the caller takes what no thread does.
+TEST(WorkerPool, EveryPieceRunsOnceWhateverTheHelpersAskedFor) {
+  WorkerPool pool(5);
+  for (unsigned helpers : {0u, 1u, 3u, WorkerPool::kAllHelpers}) {
+    for (int job = 0; job < 300; ++job) {
+      // Now and then a pause, so that the threads are asleep for the next job.
+      if (job % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const std::size_t count = static_cast<std::size_t>(job % 40);
+      std::vector<std::atomic<int>> runs(count);
+      pool.Run(count, [&](std::size_t k) { runs[k].fetch_add(1); }, helpers);
+      for (std::size_t k = 0; k < count; ++k) {
+        ASSERT_EQ(runs[k].load(), 1) << helpers << " helpers, job " << job << ", piece " << k;
+      }
+    }
+  }
+}
+
+// Cancel() returns once the pieces already taken have run, runs none
+// itself, and leaves the pool ready for the next job.
+TEST(WorkerPool, CancelRunsNoPieceThatNoThreadHasTaken) {
+  WorkerPool pool(3);
+  for (int job = 0; job < 20; ++job) {
+    constexpr std::size_t kCount = 20000;
+    std::vector<std::atomic<int>> runs(kCount);
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> late{0};
+    const std::function<void(std::size_t)> work = [&](std::size_t k) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (cancelled.load()) late.fetch_add(1);
+      runs[k].fetch_add(1);
+    };
+    pool.Start(kCount, work);
+    pool.Cancel();
+    cancelled = true;
+    std::size_t ran = 0;
+    for (std::size_t k = 0; k < kCount; ++k) {
+      ASSERT_LE(runs[k].load(), 1);
+      ran += static_cast<std::size_t>(runs[k].load());
+    }
+    EXPECT_EQ(late.load(), 0);
+    // Two threads at 50 microseconds a piece: a second's worth was not run.
+    EXPECT_LT(ran, kCount);
+    std::vector<std::atomic<int>> next(7);
+    pool.Run(next.size(), [&](std::size_t k) { next[k].fetch_add(1); });
+    for (std::atomic<int>& n : next) EXPECT_EQ(n.load(), 1);
+  }
+  pool.Cancel();  // nothing started: returns at once
+}
+
 // Start() returns while the pieces run; Finish() returns only when all have
 // run, and none runs after it.
 TEST(WorkerPool, FinishWaitsForEveryPieceOfAStartedJob) {
