@@ -204,7 +204,7 @@ Outcome<bool> Aligner::TakeJudged() {
       sink_.OnProgress(at_[0]);
       // The next, judged by the threads while this one is taken: at once, a
       // small piece each (the driver soon needs it), twice as long each time.
-      if (dense_.judged()) dense_.JudgeAhead(std::uint64_t{files_.threads()} * kSmallestJudgePiece);
+      if (dense_.judged()) dense_.JudgeAhead(std::uint64_t{dense_.threads()} * kSmallestJudgePiece);
       found = dense_.Find(at_);
       if (!found.ok()) return found.fault();
       judged = found.value();

@@ -64,7 +64,7 @@ void JudgePiece(const unsigned char* first, const unsigned char* second, std::ui
 }  // namespace
 
 WorkerPool& DenseAhead::pool() {
-  if (!pool_) pool_ = std::make_unique<WorkerPool>(files_.threads());
+  if (!pool_) pool_ = std::make_unique<WorkerPool>(threads());
   return *pool_;
 }
 
@@ -80,7 +80,7 @@ std::size_t DenseAhead::Plan(Stretch& s, std::uint64_t from, std::int64_t shift,
       start + shift < static_cast<std::int64_t>(kMinimumAgreement) || last <= start) {
     return 0;
   }
-  const std::uint64_t threads = files_.threads();
+  const std::uint64_t threads = this->threads();
   bytes = std::min(bytes, threads * kMostJudgePieces * kJudgePiece);
   s.shift = shift;
   s.from = from;

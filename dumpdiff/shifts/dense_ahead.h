@@ -10,6 +10,7 @@
 // the bytes, so the list is the same for every thread count.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "compare/hunk.h"
 #include "shifts/file_pair.h"
+#include "shifts/speed.h"
 #include "shifts/try_at_shift.h"
 #include "source/fault.h"
 
@@ -33,11 +35,12 @@ class DenseAhead {
     std::uint32_t hunk_count = 0;
   };
 
-  // Judges with threads of its own, as many as files.threads() counts, so
-  // that a stretch judged ahead goes on while the driver searches with the
-  // files' threads. Only for files that are read at any offset
-  // (files.pool()).
+  // Judges with threads of its own, as many as files.threads() counts (at
+  // most kMostJudgeThreads), so that a stretch judged ahead goes on while
+  // the driver searches with the files' threads. Only for files that are
+  // read at any offset (files.pool()).
   explicit DenseAhead(FilePair& files) : files_(files) {}
+  unsigned threads() const { return std::min(files_.threads(), kMostJudgeThreads); }
   DenseAhead(const DenseAhead&) = delete;
   DenseAhead& operator=(const DenseAhead&) = delete;
   ~DenseAhead() { Drop(); }

@@ -62,6 +62,10 @@ constexpr std::uint64_t kSmallestJudgePiece = 4 * 1024;
 constexpr std::uint64_t kJudgePiece = 64 * 1024;
 constexpr std::uint64_t kMostJudgePieces = 4;
 constexpr std::uint64_t kJudgeLook = 16 * 1024;
+// The threads that judge, at most: more would only hold buffers (a piece of
+// both files each), since the driver takes a difference in a fifth of the
+// time a thread takes to judge it.
+constexpr unsigned kMostJudgeThreads = 16;
 
 // ---- The agreeing stretch ---------------------------------------------------
 
