@@ -396,9 +396,13 @@ class ViewPastFourGiB(ViewBase):
         # it the sanitized build's peak is the program's, plus the shadow's share.
         self.view("--shifts", "a", "b", env={"ASAN_OPTIONS": "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"})
         self.wait_started()
-        self.term.keys("End")
-        self.term.wait_for("Esc stops")
-        self.term.keys("Escape")
+        # End and Esc at once: the jump to the end of 5 GiB takes a tenth of a
+        # second at the least, and Esc comes 25 ms after End (the view's
+        # escape delay), so it always stops the jump. (Waiting for the
+        # jump's status line first would race it: its percentage changes
+        # faster than a settled screen can be captured, and on a fast
+        # machine the jump ends before one is.)
+        self.term.keys("End", "Escape")
         self.term.wait_for("stopped")
         self.term.keys("End")
         screen = self.term.wait_for(lambda s: "compared all" in status(s) and "comparing" not in status(s))
