@@ -58,4 +58,22 @@ std::uint64_t OutlastLimit(const Resync& best, std::uint64_t budget) {
   return best.solid ? 0 : std::min(kOutlastFactor * best.cost, budget);
 }
 
+OutlastHay OutlastHayOf(const Resync& best, int s, std::uint64_t limit, const std::uint64_t base[2]) {
+  const int other = 1 - s;
+  const std::uint64_t end[2] = {best.i + best.agree, best.j + best.agree};
+  // x starts at most kMinimumAgreement bytes before best's end in file s,
+  // so it holds that file's bytes [end - kMinimumAgreement, end]; in the
+  // other file they lie after best's own copy of them. The search sees x by
+  // one of its grams, whose step (its end) is at most `limit`: x starts in
+  // the other file at most limit - kMinimumAgreement + 1 bytes past the
+  // base, and the needle at most end[s] - kMinimumAgreement - x's start in
+  // file s (at least the base) further on. That is limit + 1 places on the
+  // base diagonal.
+  OutlastHay hay;
+  hay.needle = end[s] - kMinimumAgreement;
+  hay.from = end[other] + 1 - kMinimumAgreement;
+  hay.end = base[other] + limit + (end[s] - base[s]) + 2 - kMinimumAgreement;
+  return hay;
+}
+
 }  // namespace dumpdiff

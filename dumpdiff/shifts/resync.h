@@ -46,4 +46,19 @@ std::uint64_t SearchLimit(const Resync& best, const std::uint64_t base[2]);
 // its cost, within `budget` steps); 0 after a solid one.
 std::uint64_t OutlastLimit(const Resync& best, std::uint64_t budget);
 
+// Where a place x that outlasts a short agreement `best` (Better()) must
+// show itself, for a search from `base` that ends at step `limit`: x
+// agrees over the kMinimumAgreement + 1 bytes of file s that end where
+// best's agreement ends (from `needle` on), at a shift that puts the other
+// file further on than best does (for s = 0, or the other way round for
+// s = 1: every such x is one of the two), and the search sees x only if
+// those bytes start in the other file within [from, end -
+// kMinimumAgreement - 1]. Where neither file's bytes occur in the other's
+// [from, end), no place the search could find outlasts best.
+struct OutlastHay {
+  std::uint64_t needle = 0;  // in file s
+  std::uint64_t from = 0, end = 0;  // in the other file
+};
+OutlastHay OutlastHayOf(const Resync& best, int s, std::uint64_t limit, const std::uint64_t base[2]);
+
 }  // namespace dumpdiff

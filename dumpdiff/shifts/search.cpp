@@ -119,32 +119,25 @@ Outcome<bool> Search::Settles(std::uint64_t d) {
   // Where the files end, the search's last place is their common tail,
   // however short: not weighed here.
   if (files_.window(0).ended() || files_.window(1).ended()) return false;
-  // A place x that outlasts the best, at a shift that puts file `other`
-  // further on than the best does, holds file s's bytes [end - kMinimumAgreement,
-  // end] in `other` after where the best holds them, and starts there at
-  // most limit_ - kMinimumAgreement + 1 bytes past the hunk's start (the
-  // step at which it is found is a gram's end): limit_ + 1 places.
-  const std::uint64_t end[2] = {best_->i + best_->agree, best_->j + best_->agree};
-  std::uint64_t hay_from[2], hay_end[2];
+  // Only a place that outlasts the best could still win (OutlastHayOf()).
+  OutlastHay hays[2];
   for (int s = 0; s < 2; ++s) {
     const int other = 1 - s;
-    hay_from[s] = end[other] + 1 - kMinimumAgreement;
-    hay_end[s] = base_[other] + limit_ + (end[s] - base_[s]) + 2 - kMinimumAgreement;
+    hays[s] = OutlastHayOf(*best_, s, limit_, base_);
     // Not read yet: looked at again a stretch on.
-    if (hay_from[s] < files_.window(other).begin() || hay_end[s] > files_.window(other).end() ||
-        end[s] + 1 > files_.window(s).end()) {
+    if (hays[s].from < files_.window(other).begin() || hays[s].end > files_.window(other).end() ||
+        hays[s].needle + kMinimumAgreement + 1 > files_.window(s).end()) {
       return false;
     }
   }
   settle_tried_ = true;
   for (int s = 0; s < 2; ++s) {
-    const int other = 1 - s;
     unsigned char needle[kMinimumAgreement + 1];
-    const Outcome<const unsigned char*> bytes = files_.Bytes(s, end[s] - kMinimumAgreement, sizeof needle);
+    const Outcome<const unsigned char*> bytes = files_.Bytes(s, hays[s].needle, sizeof needle);
     if (!bytes.ok()) return bytes.fault();
     std::memcpy(needle, bytes.value(), sizeof needle);
-    const std::uint64_t length = hay_end[s] - hay_from[s];
-    const Outcome<const unsigned char*> hay = files_.Bytes(other, hay_from[s], length);
+    const std::uint64_t length = hays[s].end - hays[s].from;
+    const Outcome<const unsigned char*> hay = files_.Bytes(1 - s, hays[s].from, length);
     if (!hay.ok()) return hay.fault();
     if (HoldsBytes(hay.value(), static_cast<std::size_t>(length), needle, sizeof needle)) return false;
   }

@@ -46,12 +46,14 @@ std::uint64_t FirstHeld(const unsigned char* hay, std::uint64_t length, const un
   return length + 1;
 }
 
-// The search's limit (SearchLimit() and OutlastLimit() with `budget`) after
-// a short agreement of `agree` bytes p bytes on in both files.
-std::uint64_t LimitAfter(std::uint64_t p, std::uint64_t agree, std::uint64_t budget) {
+// Where a place that outlasts a short agreement of `agree` bytes p bytes on
+// in both files would show itself (OutlastHayOf(), offsets from the
+// difference), for a search with `budget` (its limit: SearchLimit() and
+// OutlastLimit()). The same in both files on this diagonal.
+OutlastHay HayAfter(std::uint64_t p, std::uint64_t agree, std::uint64_t budget) {
   const std::uint64_t base[2] = {0, 0};
   const Resync place = MakeResync(p, p, agree, false, base);
-  return std::max(SearchLimit(place, base), OutlastLimit(place, budget));
+  return OutlastHayOf(place, 0, std::max(SearchLimit(place, base), OutlastLimit(place, budget)), base);
 }
 
 }  // namespace
@@ -109,22 +111,13 @@ AtShift JudgeAtShift(const unsigned char* first, const unsigned char* second, st
   // search would find one that outlasts it.
   if (agree == rest) return judged;
   judged.found = true;
-  const std::uint64_t span = p + agree;  // where the agreement ends, in both files
-  // A place x on another diagonal (FILE2 k bytes further on, say) that
-  // outlasts it starts at most kMinimumAgreement bytes before `span` in
-  // FILE1, so it holds FILE1's bytes [span - kMinimumAgreement, span]; the
-  // search sees x by one of its grams, whose step (its end in FILE2) is at
-  // most `limit`, so x starts in FILE2 at most limit - kMinimumAgreement + 1
-  // bytes on, and those bytes lie at span - kMinimumAgreement + k, from
-  // span - kMinimumAgreement + 1 to limit + span - 2 kMinimumAgreement + 1:
-  // limit + 1 bytes from hay_from.
-  const std::uint64_t hay_from = span + 1 - kMinimumAgreement;
-  const std::uint64_t looked = std::min(LimitAfter(p, agree, outlast_budget) + 1, avail - hay_from);
+  const OutlastHay hay = HayAfter(p, agree, outlast_budget);
+  const std::uint64_t looked = std::min(hay.end, avail) - hay.from;
   judged.outlast_seen = looked + 1;
   for (int s = 0; s < 2; ++s) {
-    const unsigned char* needle = (s == 0 ? first : second) + (span - kMinimumAgreement);
-    const unsigned char* hay = (s == 0 ? second : first) + hay_from;
-    judged.outlast_seen = std::min(judged.outlast_seen, FirstHeld(hay, looked, needle, kMinimumAgreement + 1));
+    const unsigned char* needle = (s == 0 ? first : second) + hay.needle;
+    const unsigned char* in = (s == 0 ? second : first) + hay.from;
+    judged.outlast_seen = std::min(judged.outlast_seen, FirstHeld(in, looked, needle, kMinimumAgreement + 1));
   }
   return judged;
 }
@@ -132,7 +125,8 @@ AtShift JudgeAtShift(const unsigned char* first, const unsigned char* second, st
 bool TakesAtShift(const AtShift& judged, std::uint64_t outlast_budget) {
   if (!judged.found) return false;
   if (judged.solid) return true;
-  return LimitAfter(judged.p, judged.agree, outlast_budget) + 1 < judged.outlast_seen;
+  const OutlastHay hay = HayAfter(judged.p, judged.agree, outlast_budget);
+  return hay.end - hay.from < judged.outlast_seen;
 }
 
 std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std::uint64_t outlast_budget) {
