@@ -70,6 +70,7 @@ class Aligner {
   }
   Outcome<Resync> Resume();
   Outcome<bool> TakeJudged();
+  [[nodiscard]] std::optional<Fault> HoldNearby();
   [[nodiscard]] std::optional<Fault> CloseHunk(const Resync& resync);
   [[nodiscard]] std::optional<Fault> Emit(const Hunk& hunk, const HunkContext* saved_first,
                                           const HunkContext* saved_second);
@@ -160,12 +161,7 @@ Outcome<Resync> Aligner::Resume() {
     return MakeResync(w(0).end(), w(1).end(), 0, true, at_);
   }
   // TryNearby() and the lines see the same bytes however far Agree() read.
-  std::uint64_t keep[2], want[2];
-  for (int s = 0; s < 2; ++s) {
-    keep[s] = at_[s] - std::min(at_[s], kKeepBehind);
-    want[s] = at_[s] + kTryReach + kSolidAgreement;
-  }
-  if (std::optional<Fault> fault = files_.FillInPieces(keep, want, keep)) return *fault;
+  if (std::optional<Fault> fault = HoldNearby()) return *fault;
   if (options_.want_context) {
     for (int s = 0; s < 2; ++s) {
       const Outcome<bool> held = CaptureStart(s, 1);
@@ -231,15 +227,24 @@ Outcome<bool> Aligner::TakeJudged() {
   if (taken && !stop_) {
     // The windows go on from at_ (without reading what was judged), holding
     // what Agree() compares there first and Resume() looks at.
-    std::uint64_t keep[2], want[2];
-    for (int s = 0; s < 2; ++s) {
-      keep[s] = at_[s] - std::min(at_[s], kKeepBehind);
-      want[s] = at_[s] + kTryReach + kSolidAgreement;
-      if (at_[s] > w(s).end()) w(s).Reach(keep[s], at_[s]);
-    }
-    if (std::optional<Fault> fault = files_.FillInPieces(keep, want, keep)) return *fault;
+    if (std::optional<Fault> fault = HoldNearby()) return *fault;
   }
   return taken;
+}
+
+// Fills the windows with the bytes that the tries after a difference at at_
+// look at (kTryReach + kSolidAgreement of each file) and the lines of a
+// hunk that starts there (kKeepBehind before it). A window whose end lies
+// behind at_ (the driver took judged differences past it) moves there first
+// without reading.
+std::optional<Fault> Aligner::HoldNearby() {
+  std::uint64_t keep[2], want[2];
+  for (int s = 0; s < 2; ++s) {
+    keep[s] = at_[s] - std::min(at_[s], kKeepBehind);
+    want[s] = at_[s] + kTryReach + kSolidAgreement;
+    if (at_[s] > w(s).end()) w(s).Reach(keep[s], at_[s]);
+  }
+  return files_.FillInPieces(keep, want, keep);
 }
 
 // The lines of one file from the line that holds a hunk's start (or, for a
