@@ -13,6 +13,8 @@
 
 #include <ncursesw/curses.h>
 
+#include "view/keys.h"
+
 namespace dumpdiff {
 namespace {
 
@@ -210,32 +212,19 @@ void Draw(Session& session, const Styles& styles) {
   refresh();
 }
 
-Key KeyOf(int ch) {
-  switch (ch) {
-    case KEY_UP: case 'k': return Key::up;
-    case KEY_DOWN: case 'j': return Key::down;
-    case KEY_NPAGE: case ' ': case 'f': return Key::page_down;
-    case KEY_PPAGE: case 'b': return Key::page_up;
-    case KEY_HOME: case 'g': case '<': return Key::home;
-    case KEY_END: case 'G': case '>': return Key::end;
-    case 'n': return Key::next;
-    case 'N': case 'p': return Key::previous;
-    case 'o': return Key::go_first;
-    case 'O': return Key::go_second;
-    case 's': return Key::toggle;
-    case '\t': return Key::tab;
-    case '?': case 'h': return Key::help;
-    case 'q': case 'Q': return Key::quit;
-    case 27: return Key::escape;
-    case '\r': case '\n': case KEY_ENTER: return Key::enter;
-    case KEY_BACKSPACE: case 127: case 8: return Key::backspace;
-    case KEY_RESIZE: return Key::resize;
-    default: return ch > 0 && ch < 256 ? Key::character : Key::none;
-  }
-}
-
-// Ctrl-L: draw the whole screen anew, after another program wrote on it.
-constexpr int kRepaint = 'L' & 0x1f;
+// The keys that the terminal names, by ncurses' codes for them and the
+// control characters that stand for them.
+struct NamedCode {
+  int code;
+  NamedKey named;
+};
+constexpr NamedCode kNamedCodes[] = {
+    {KEY_UP, NamedKey::up},           {KEY_DOWN, NamedKey::down},         {KEY_NPAGE, NamedKey::page_down},
+    {KEY_PPAGE, NamedKey::page_up},   {KEY_HOME, NamedKey::home},         {KEY_END, NamedKey::end},
+    {'\r', NamedKey::enter},          {'\n', NamedKey::enter},            {KEY_ENTER, NamedKey::enter},
+    {KEY_BACKSPACE, NamedKey::backspace}, {127, NamedKey::backspace},   {8, NamedKey::backspace},
+    {27, NamedKey::escape},           {'\t', NamedKey::tab},
+};
 
 // Home and End as the common terminals send them, whatever the entry of
 // TERM says: VT220 and Linux console (ESC[1~ ESC[4~, which xterm's entry
@@ -254,25 +243,109 @@ void DefineHomeAndEnd() {
   }
 }
 
-// Mouse wheel events, as a key.
-Key WheelOf() {
+// Mouse wheel events, as the key they name.
+NamedKey WheelOf() {
   MEVENT event;
-  if (getmouse(&event) != OK) return Key::none;
-  if (event.bstate & BUTTON4_PRESSED) return Key::wheel_up;
+  if (getmouse(&event) != OK) return NamedKey::none;
+  if (event.bstate & BUTTON4_PRESSED) return NamedKey::wheel_up;
 #ifdef BUTTON5_PRESSED
-  if (event.bstate & BUTTON5_PRESSED) return Key::wheel_down;
+  if (event.bstate & BUTTON5_PRESSED) return NamedKey::wheel_down;
 #endif
-  return Key::none;
+  return NamedKey::none;
+}
+
+// The key of what getch() returned, by the key table.
+Key KeyOf(int ch) {
+  if (ch == KEY_RESIZE) return Key::resize;
+  if (ch == KEY_MOUSE) return KeyOfNamed(WheelOf());
+  for (const NamedCode& code : kNamedCodes) {
+    if (code.code == ch) return KeyOfNamed(code.named);
+  }
+  return ch > 0 && ch < 256 ? KeyOfCharacter(static_cast<char>(ch)) : Key::none;
+}
+
+bool OpenWakePipe() {
+  if (pipe(wake_pipe) != 0) return false;
+  for (int fd : wake_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return true;
+}
+
+// The wheel's reports on or off. While they are on, the terminal's own
+// selection needs Shift (xterm, VTE, konsole, tmux and most others).
+void TakeMouse(bool take) {
+  mmask_t wheel = BUTTON4_PRESSED;
+#ifdef BUTTON5_PRESSED
+  wheel |= BUTTON5_PRESSED;
+#endif
+  mousemask(take ? wheel : 0, nullptr);
+}
+
+// Raw keys, no echo, keypad and wheel decoding, reads that do not wait.
+void SetUpCurses() {
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  DefineHomeAndEnd();
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  TakeMouse(true);
+}
+
+void TellSize(Session& session) {
+  int height = 0;
+  int width = 0;
+  getmaxyx(stdscr, height, width);
+  session.Resize(width, height);
+}
+
+// After poll() says the terminal or the pipe has something: the wakes
+// drained, a resize taken, what the comparison found shown, the keys read.
+// False when a key quits.
+bool TakeWhatCame(Session& session) {
+  bool changed = false;
+  char drained[64];
+  while (read(wake_pipe[0], drained, sizeof drained) > 0) changed = true;
+  if (suspend_asked) {
+    suspend_asked = 0;
+    Suspend();
+  }
+  if (continued) {
+    continued = 0;
+    Resume();
+    resized = 1;  // the size may have changed while the view was stopped
+  }
+  if (resized) {
+    resized = 0;
+    winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resizeterm(size.ws_row, size.ws_col);
+    }
+    TellSize(session);
+  }
+  if (changed) session.Update();
+  int ch;
+  while ((ch = getch()) != ERR) {
+    const Key key = KeyOf(ch);
+    if (key == Key::repaint) {
+      clearok(curscr, TRUE);  // the next refresh clears the screen and draws it all
+      continue;
+    }
+    if (key == Key::resize) TellSize(session);
+    const bool had_mouse = session.mouse();
+    if (!session.Press(key, ch > 0 && ch < 256 ? static_cast<char>(ch) : '\0')) return false;
+    if (session.mouse() != had_mouse) TakeMouse(session.mouse());
+  }
+  return true;
 }
 
 }  // namespace
 
 int RunInTerminal(Session& session) {
-  if (pipe(wake_pipe) != 0) return 0;
-  for (int fd : wake_pipe) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
+  if (!OpenWakePipe()) return 0;
   have_termios = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
   InstallHandlers();
   session.set_notify(Notify, nullptr);
@@ -298,24 +371,9 @@ int RunInTerminal(Session& session) {
       }
     }
   } restore{terminal};
-  cbreak();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  DefineHomeAndEnd();
-  nodelay(stdscr, TRUE);
-  curs_set(0);
-  mmask_t wheel = BUTTON4_PRESSED;
-#ifdef BUTTON5_PRESSED
-  wheel |= BUTTON5_PRESSED;
-#endif
-  mousemask(wheel, nullptr);
+  SetUpCurses();
   const Styles styles = ChooseStyles();
-
-  int height = 0;
-  int width = 0;
-  getmaxyx(stdscr, height, width);
-  session.Resize(width, height);
+  TellSize(session);
   Draw(session, styles);
 
   bool running = true;
@@ -325,42 +383,7 @@ int RunInTerminal(Session& session) {
     if (ready < 0 && errno != EINTR) break;
     if (ending_signal != 0) break;
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;  // the terminal went away
-    bool changed = false;
-    char drained[64];
-    while (read(wake_pipe[0], drained, sizeof drained) > 0) changed = true;
-    if (suspend_asked) {
-      suspend_asked = 0;
-      Suspend();
-    }
-    if (continued) {
-      continued = 0;
-      Resume();
-      resized = 1;  // the size may have changed while the view was stopped
-    }
-    if (resized) {
-      resized = 0;
-      winsize size;
-      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resizeterm(size.ws_row, size.ws_col);
-      }
-      getmaxyx(stdscr, height, width);
-      session.Resize(width, height);
-    }
-    if (changed) session.Update();
-    int ch;
-    while (running && (ch = getch()) != ERR) {
-      if (ch == kRepaint) {
-        clearok(curscr, TRUE);
-        continue;
-      }
-      Key key = KeyOf(ch);
-      if (ch == KEY_MOUSE) key = WheelOf();
-      if (key == Key::resize) {
-        getmaxyx(stdscr, height, width);
-        session.Resize(width, height);
-      }
-      running = session.Press(key, ch > 0 && ch < 256 ? static_cast<char>(ch) : '\0');
-    }
+    running = TakeWhatCame(session);
     Draw(session, styles);
   }
   session.set_notify(nullptr, nullptr);
