@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "view/length_watch.h"
+
 namespace dumpdiff {
 
 Session::Session(const FilePair& files, const SessionOptions& options)
@@ -302,6 +304,8 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
     facts.fault = DescribeFault(*grid.fault);
   } else if (std::optional<Fault> fault = background.fault()) {
     facts.fault = DescribeFault(*fault);
+  } else if (std::optional<std::string> change = LengthChange(files_, options_.names)) {
+    facts.fault = *change;
   }
   if (!grid.rows.empty()) {
     facts.top[0] = grid.rows.front().side[0].offset;
@@ -324,6 +328,7 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   facts.waiting = waiting();
   facts.progress = background.progress_first();
   facts.first_size = files_.size[0];
+  facts.second_size = files_.size[1];
   facts.merge_given = options_.merge_given;
   facts.merge_gap = options_.merge_gap;
   return facts;

@@ -72,7 +72,10 @@ std::string Range(std::uint64_t offset, std::uint64_t length, int digits) {
 }
 
 std::string StatusLine(const StatusFacts& facts) {
-  std::string text = facts.names[0] + " | " + facts.names[1] + (facts.aligned ? "  aligned" : "  same offsets");
+  // An empty file's pane is empty: the line says why.
+  const std::string first = facts.names[0] + (facts.first_size == 0 ? " empty" : "");
+  const std::string second = facts.names[1] + (facts.second_size == 0 ? " empty" : "");
+  std::string text = first + " | " + second + (facts.aligned ? "  aligned" : "  same offsets");
   if (facts.shown) text += DifferenceText(facts, *facts.shown);
   if (facts.waiting) {
     text += "  comparing " + Hex(facts.progress, facts.digits) + " " +

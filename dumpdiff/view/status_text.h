@@ -31,6 +31,7 @@ struct StatusFacts {
   bool waiting = false;                 // a jump waits for the comparison
   std::uint64_t progress = 0;           // where in FILE1 its run is
   std::uint64_t first_size = 0;
+  std::uint64_t second_size = 0;
   bool merge_given = false;
   std::uint64_t merge_gap = 0;
 };

@@ -141,6 +141,12 @@ void ResetHandlers() {
   }
 }
 
+// How long the loop waits for a key or the comparison before it draws
+// anyway: a file that changes length while nothing else happens shows on
+// the status line within this time. Drawing an unchanged screen sends
+// nothing to the terminal.
+constexpr int kQuietDrawMilliseconds = 1000;
+
 // Ctrl-Z: gives the terminal back and stops as SIGTSTP would; the continue
 // that follows comes to OnContinue.
 void Suspend() {
@@ -379,11 +385,11 @@ int RunInTerminal(Session& session) {
   bool running = true;
   while (running && ending_signal == 0) {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    const int ready = poll(fds, 2, -1);
+    const int ready = poll(fds, 2, kQuietDrawMilliseconds);
     if (ready < 0 && errno != EINTR) break;
     if (ending_signal != 0) break;
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;  // the terminal went away
-    running = TakeWhatCame(session);
+    if (ready > 0) running = TakeWhatCame(session);
     Draw(session, styles);
   }
   session.set_notify(nullptr, nullptr);

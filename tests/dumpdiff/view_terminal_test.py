@@ -143,6 +143,35 @@ class Terminal(ViewBase):
         self.term.keys("q")
         self.assert_restored(0)
 
+    def test_a_file_that_grows_or_shrinks_while_viewed(self):
+        # No key pressed: the status line tells within the view's quiet
+        # redraw. The panes keep the length each file was opened with.
+        self.view("a", "b")
+        self.wait_started()
+        with open(os.path.join(self.dir, "b"), "ab") as f:
+            f.write(b"more")
+        grown = self.term.wait_for("b: grew to %d bytes" % (len(self.b) + 4), why="(b grew)")
+        self.assertIn("the view shows its first %d" % len(self.b), status(grown))
+        # Past the rows on the screen, which would read its end and say
+        # "changed length" (view_tmux_test's test of a file cut short).
+        os.truncate(os.path.join(self.dir, "a"), 0x8000)
+        self.term.wait_for("a: shrank to 32768 bytes", why="(a shrank)")
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_m_gives_the_mouse_back_and_takes_it_again(self):
+        self.view("a", "b")
+        self.wait_started()
+        self.assertTrue(self.term.flags()["mouse reported"])
+        self.term.keys("m")
+        self.term.wait_for("mouse off")
+        self.assertFalse(self.term.flags()["mouse reported"], "the terminal's own selection")
+        self.term.keys("m")
+        self.term.wait_for("mouse wheel on")
+        self.assertTrue(self.term.flags()["mouse reported"])
+        self.term.keys("q")
+        self.assert_restored(0)
+
 
 class Suspend(ViewBase):
     """Ctrl-Z and fg in an interactive shell, during a jump that takes
