@@ -174,11 +174,16 @@ class Terminal(ViewBase):
 
 
 class Suspend(ViewBase):
-    """Ctrl-Z and fg in an interactive shell, during a jump that takes
-    seconds: an 8 GiB sparse pair with bytes inserted near the start, which
-    the aligned mode follows to the end, compared by one thread."""
-    SIZE = 8 << 30
-    CYCLES = 8
+    """Ctrl-Z and fg in an interactive shell, again and again during a jump
+    that takes minutes: a 1 TiB sparse pair with bytes inserted near the
+    start, which the aligned mode follows to the end. With ncurses' own
+    suspend handler, which ran on whichever thread took the signal, beside
+    the loop's drawing, 2 runs of 3 lost the view between the 4th and the
+    15th stop (Release build, 4 threads). Each step waits for a settled
+    screen, which the jump's progress keeps changing: a minute in all."""
+    SIZE = 1 << 40
+    CYCLES = 20
+    THREADS = 4
 
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -207,7 +212,7 @@ class Suspend(ViewBase):
         self.term.start("cd %s\nexport PS1='$ ' HISTFILE=/dev/null\nexec bash --norc --noprofile -i\n" % shlex.quote(self.dir))
         self.term.wait_for(lambda s: s.strip() == "$", why="(the shell's prompt)")
         cooked = self.term.tty_settings()
-        self.shell("%s --view --shifts --threads 1 a b" % shlex.quote(dumpdiff()))
+        self.shell("%s --view --shifts --threads %d a b" % (shlex.quote(dumpdiff()), self.THREADS))
         self.wait_started()
         for cycle in range(1, self.CYCLES + 1):
             self.term.keys("End")
@@ -260,6 +265,14 @@ class Inputs(unittest.TestCase):
                                   stdin=subprocess.DEVNULL)
             self.assertEqual(done.returncode, 2)
             self.assertIn(b"--view needs a terminal", done.stderr)
+
+
+def load_tests(loader, tests, pattern):
+    """Suspend takes a minute: it has a ctest entry of its own."""
+    suite = unittest.TestSuite()
+    for case in (Terminal, Inputs):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
 
 
 if __name__ == "__main__":
