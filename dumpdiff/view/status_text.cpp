@@ -63,12 +63,16 @@ struct Keep {
   bool esc_stops = true;
   bool zeros = true;            // offsets in the pair's digits, not without leading zeros
   bool mode = true;
+  bool tail_name = true;        // "only in NAME" rather than "only in FILE2"
   bool second_range = true;     // FILE2's range of a hunk
   bool first_range = true;      // the difference's range (FILE1's of a hunk)
+  bool progress_words = true;   // "comparing 45%" rather than "45%"
+  bool count = true;            // "hunk 1/50000+" rather than "hunk 1"
 };
 constexpr bool Keep::*kGiveUp[] = {
-    &Keep::folders,   &Keep::merge, &Keep::names,        &Keep::progress_offset, &Keep::esc_stops,
-    &Keep::zeros,     &Keep::mode,  &Keep::second_range, &Keep::first_range,
+    &Keep::folders,        &Keep::merge,        &Keep::names,       &Keep::progress_offset,
+    &Keep::esc_stops,      &Keep::zeros,        &Keep::mode,        &Keep::tail_name,
+    &Keep::second_range,   &Keep::first_range,  &Keep::progress_words, &Keep::count,
 };
 
 std::string NameOf(const StatusFacts& facts, int side, const Keep& keep) {
@@ -77,8 +81,8 @@ std::string NameOf(const StatusFacts& facts, int side, const Keep& keep) {
 
 std::string DifferenceText(const StatusFacts& facts, const Difference& d, const Keep& keep) {
   const int digits = keep.zeros ? facts.digits : 1;
-  std::string text = std::string(facts.aligned ? "hunk " : "run ") + std::to_string(d.number + 1) + "/" +
-                     std::to_string(facts.found) + (facts.complete ? "" : "+");
+  std::string text = std::string(facts.aligned ? "hunk " : "run ") + std::to_string(d.number + 1);
+  if (keep.count) text += "/" + std::to_string(facts.found) + (facts.complete ? "" : "+");
   const std::string first = Range(d.hunk.first_offset, d.hunk.first_length, digits);
   if (facts.aligned) {
     if (keep.first_range) text += " " + first;
@@ -87,21 +91,25 @@ std::string DifferenceText(const StatusFacts& facts, const Difference& d, const 
     text += kind == HunkKind::inserted ? " inserted" : kind == HunkKind::deleted ? " deleted" : " changed";
   } else {
     if (keep.first_range) text += " " + first + " " + std::to_string(d.count);
-    if (d.only_in != 0) text += " only in " + NameOf(facts, d.only_in - 1, keep);
+    if (d.only_in != 0) {
+      text += " only in " + (keep.tail_name ? NameOf(facts, d.only_in - 1, keep) : d.only_in == 1 ? "FILE1" : "FILE2");
+    }
   }
   return text;
 }
 
 std::string ProgressText(const StatusFacts& facts, const Keep& keep) {
+  const std::string percent = std::to_string(Percent(facts.waiting ? facts.progress : facts.reached, facts.first_size)) + "%";
+  if (!keep.progress_words) return facts.complete && !facts.waiting ? "all" : percent;
   if (facts.waiting) {
     std::string text = "comparing ";
     if (keep.progress_offset) text += Hex(facts.progress, keep.zeros ? facts.digits : 1) + " ";
-    text += std::to_string(Percent(facts.progress, facts.first_size)) + "%";
+    text += percent;
     if (keep.esc_stops) text += ", Esc stops";
     return text;
   }
   if (facts.complete) return "compared all";
-  return "compared " + std::to_string(Percent(facts.reached, facts.first_size)) + "%";
+  return "compared " + percent;
 }
 
 std::string Compose(const StatusFacts& facts, const Keep& keep) {
@@ -216,7 +224,11 @@ std::string StatusLine(const StatusFacts& facts, int width) {
       keep.*kGiveUp[i] = false;
     }
   }
-  if (text.size() > room) text.resize(room);
+  if (text.size() > room) {
+    // Cut after the last part that fits whole, where one does.
+    const std::size_t between = text.rfind("  ", room);
+    text.resize(between != std::string::npos && between > 0 ? between : room);
+  }
   return text;
 }
 
@@ -241,13 +253,20 @@ PromptText PromptLine(const std::string& name, const std::string& typed, const s
       "Offset in " + base + ": ",
   };
   const std::size_t needed = typed.size() + 1 + after.size();
-  std::string label = "Offset: ";
+  std::string label;
   for (const std::string& candidate : labels) {
     if (candidate.size() + needed <= room) {
       label = candidate;
       break;
     }
   }
+  // Else the file's name cut from the left, where enough of it shows.
+  constexpr std::size_t kLeastName = 8;
+  const std::string around = std::string("Offset in ") + ": ";
+  if (label.empty() && room >= needed + around.size() + kLeastName) {
+    label = "Offset in " + CutFromLeft(base, room - needed - around.size()) + ": ";
+  }
+  if (label.empty()) label = "Offset: ";
   // The digits scroll: their end and the cursor stay in view.
   std::string shown = typed;
   const std::size_t digits_room = room > label.size() + 1 ? room - label.size() - 1 : 0;
@@ -300,7 +319,7 @@ std::string HelpScrollLine(std::size_t first, std::size_t shown, std::size_t cou
   const std::string lines =
       "lines " + std::to_string(first + 1) + "-" + std::to_string(first + shown) + " of " + std::to_string(count);
   const std::string texts[] = {
-      lines + "  Up, Down, Page Up, Page Down, Home, End: scroll; other keys close",
+      lines + "  Up/Down, Page Up/Down, Home/End: scroll; other keys close",
       lines + "  arrows, Page Up/Down: scroll",
       lines,
   };
