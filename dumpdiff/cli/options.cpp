@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "shifts/align.h"
+#include "compare/read_size.h"
+#include "shifts/shape.h"
 #include "source/processors.h"
-#include "scan/scan.h"
 
 namespace dumpdiff {
 namespace {
@@ -36,7 +36,7 @@ const NumberOption kNumberOptions[] = {
     {"--max", 1, kAny},
     {"--merge", 0, kAny},
     {"--threads", 1, kMostThreads},
-    {"--chunk-size", 1, kLargestChunk},
+    {"--chunk-size", 1, kLargestReadSize},
     {"--window", kSmallestWindow, kLargestWindow},
 };
 
@@ -100,10 +100,10 @@ void Store(CommandLine& line, const std::string& name, std::uint64_t value) {
   if (name == "--chunk-size") line.chunk_size = static_cast<std::size_t>(value);
 }
 
-// The default chunk, which follows the thread count where DefaultChunkSize
+// The default chunk, which follows the thread count where DefaultReadSize
 // makes it do so.
 std::string ChunkRuleText(unsigned threads) {
-  const std::string chunk = std::to_string(DefaultChunkSize(threads));
+  const std::string chunk = std::to_string(DefaultReadSize(threads));
 #ifdef _WIN32
   return chunk;
 #else

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/core_options.h"
+
 namespace dumpdiff {
 
 enum class ColourWhen { automatic, always, never };
@@ -29,10 +31,6 @@ struct CommandLine {
   bool cp932 = false;        // --charset cp932: the view's characters as Shift-JIS
   std::string names[2];
 };
-
-// The largest values the options take.
-constexpr unsigned kMostThreads = 1024;
-constexpr std::size_t kLargestChunk = std::size_t{256} << 20;
 
 struct ParsedCommandLine {
   CommandLine line;

@@ -658,21 +658,6 @@ Outcome<ScanSummary> Scanner::Run() {
 
 }  // namespace
 
-std::size_t DefaultChunkSize(unsigned threads) {
-#ifdef _WIN32
-  (void)threads;
-  return kDefaultChunkSize;
-#else
-  constexpr std::size_t kAllBuffers = 4 << 20;
-  constexpr std::size_t kSmallest = 64 << 10;
-  constexpr std::size_t kLargest = 1 << 20;
-  const std::size_t each = kAllBuffers / (2 * std::size_t{std::max(threads, 1u)});
-  std::size_t chunk = kSmallest;
-  while (chunk * 2 <= each && chunk < kLargest) chunk *= 2;
-  return chunk;
-#endif
-}
-
 Outcome<ScanSummary> Scan(ByteSource& first, ByteSource& second, const ScanOptions& options,
                           ScanSink& sink) {
   Scanner scanner(first, second, options, sink);

@@ -48,8 +48,8 @@ namespace {
 class Aligner {
  public:
   Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
-      : options_(options), sink_(sink), files_(first, second, options), tables_(first, second, options.window),
-        dense_(files_) {}
+      : options_(options), sink_(sink), progress_([&sink](std::uint64_t passed) { sink.OnProgress(passed); }),
+        files_(first, second, options), tables_(first, second, options.window), dense_(files_) {}
 
   Outcome<AlignSummary> Run();
 
@@ -86,6 +86,7 @@ class Aligner {
 
   AlignOptions options_;
   HunkSink& sink_;
+  const ProgressReport progress_;  // the sink's OnProgress(), for the search
   FilePair files_;
   SearchTables tables_;
   ParallelAgreement reads_;
@@ -121,7 +122,7 @@ std::optional<Fault> Aligner::Agree() {
       if (same >= kSolidAgreement) reads_.AfterLongAgreement();
     }
     for (;;) {
-      const Outcome<ParallelAgreement::Stretch> stretch = reads_.Next(files_, at_);
+      const Outcome<ParallelAgreement::ReadAgreement> stretch = reads_.Next(files_, at_);
       if (!stretch.ok()) return stretch.fault();
       if (stretch.value().span == 0) break;  // a file is at its end
       Advance(stretch.value().same);
@@ -172,7 +173,7 @@ Outcome<Resync> Aligner::Resume() {
   const Outcome<std::optional<Resync>> nearby = TryNearby(files_, at_);
   if (!nearby.ok()) return nearby.fault();
   if (nearby.value()) return *nearby.value();
-  Search search(files_, tables_, sink_, at_, outlast_budget_);
+  Search search(files_, tables_, progress_, at_, outlast_budget_);
   const Outcome<Resync> found = search.Run();
   outlast_budget_ -= std::min(outlast_budget_, search.further());
   return found;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "shifts/align.h"
+#include "shifts/align_options.h"
 #include "shifts/byte_window.h"
 #include "shifts/worker_pool.h"
 #include "source/byte_source.h"

@@ -31,18 +31,18 @@ std::uint64_t Reach(ByteSource& first, ByteSource& second, std::uint64_t reach) 
 
 }  // namespace
 
-// Each file's share of the near table is every position of the near reach,
-// twice over; of the far table, the anchors of a window's bytes (one in
-// kAnchorSpacing bytes), twice over.
+// The tables' sizes for the positions of the near reach and the anchors of
+// a window's bytes (one in kAnchorSpacing bytes): kNearTableRoom and
+// kFarTableRoom of shape.h.
 SearchTables::SearchTables(ByteSource& first, ByteSource& second, std::size_t window)
-    : near(Share(4 * Reach(first, second, kNearReach))),
-      far(Share(Reach(first, second, window) / (kAnchorSpacing / 2) + 16)) {}
+    : near(Share(kNearTableRoom * Reach(first, second, kNearReach))),
+      far(Share(kFarTableRoom * Reach(first, second, window) / kAnchorSpacing + kLeastFarTable)) {}
 
-Search::Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2],
+Search::Search(FilePair& files, SearchTables& tables, const ProgressReport& progress, const std::uint64_t at[2],
                std::uint64_t outlast_budget)
     : files_(files),
       tables_(tables),
-      sink_(sink),
+      progress_(progress),
       base_{at[0], at[1]},
       outlast_budget_(outlast_budget),
       far_round_(kFirstFarRound) {
@@ -92,7 +92,7 @@ Outcome<Resync> Search::Run() {
     }
     if (!reached.ok()) return reached.fault();
     d = reached.value();
-    sink_.OnProgress(base_[0] + d);
+    progress_(base_[0] + d);
   }
   return *best_;
 }
@@ -169,7 +169,7 @@ __attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, 
   ByteWindow& second = files_.window(1);
   const std::uint64_t lowest_i = WindowFloor(0, step), lowest_j = WindowFloor(1, step);
   const std::uint64_t diagonal = j - i;
-  Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  MeasuredAgreement& seen = seen_[FibonacciSlot(diagonal, 64 - kSeenBits)];
   {
     const Outcome<const unsigned char*> bytes0 = files_.Bytes(0, i, kMinimumAgreement);
     if (!bytes0.ok()) return bytes0.fault();
@@ -186,7 +186,7 @@ __attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, 
   const std::uint64_t avail = std::min(first.end() - i, second.end() - j);
   const Outcome<std::uint64_t> agree = files_.AgreeFrom(i, j, std::min<std::uint64_t>(avail, kSolidAgreement));
   if (!agree.ok()) return agree.fault();
-  seen = Stretch{true, diagonal, i, i + agree.value()};
+  seen = MeasuredAgreement{true, diagonal, i, i + agree.value()};
   const bool to_both_ends = agree.value() == avail && files_.AtBothEnds(i + agree.value(), j + agree.value());
   std::optional<Fault> fault = Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
   Refresh();

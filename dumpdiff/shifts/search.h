@@ -29,8 +29,9 @@
 #include <optional>
 #include <vector>
 
-#include "shifts/align.h"
+#include "shifts/align_options.h"
 #include "shifts/far_anchors.h"
+#include "shifts/fibonacci_hash.h"
 #include "shifts/file_pair.h"
 #include "shifts/fingerprint_table.h"
 #include "shifts/resync.h"
@@ -58,8 +59,9 @@ struct SearchTables {
 // One search, made for it and dropped after it: all its state is here.
 class Search {
  public:
-  // `outlast_budget`: the steps it may look further past a short agreement.
-  Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2],
+  // `outlast_budget`: the steps it may look further past a short agreement;
+  // `progress` is told FILE1's offset that it has passed, batch by batch.
+  Search(FilePair& files, SearchTables& tables, const ProgressReport& progress, const std::uint64_t at[2],
          std::uint64_t outlast_budget);
   // Where the files agree again; every search finds a place (at least the
   // two ends).
@@ -75,8 +77,9 @@ class Search {
     std::uint64_t last_anchor = 0;
     bool any_anchor = false;
   };
-  // An agreement looked at, by diagonal (FILE2's offset less FILE1's).
-  struct Stretch {
+  // An agreement measured already, by diagonal (FILE2's offset less
+  // FILE1's): FILE1's [i, end_i) on it.
+  struct MeasuredAgreement {
     bool used = false;
     std::uint64_t diagonal = 0, i = 0, end_i = 0;
   };
@@ -144,7 +147,7 @@ class Search {
 
   FilePair& files_;
   SearchTables& tables_;
-  HunkSink& sink_;
+  const ProgressReport& progress_;
   const std::uint64_t base_[2];  // where the hunk starts in each file
   Side side_[2];
   std::optional<Resync> best_;
@@ -160,7 +163,7 @@ class Search {
   std::uint64_t stop_after_ = 0, every_until_ = 0, both_ends_ = 0;
   // In NearSteps(): FILE2's step considered the files at the shift, last.
   bool at_shift_seen_ = false;
-  Stretch seen_[1u << kSeenBits];
+  MeasuredAgreement seen_[1u << kSeenBits];
 };
 
 inline bool Search::Worth(std::uint64_t i, std::uint64_t j, std::uint64_t step) const {
@@ -168,7 +171,7 @@ inline bool Search::Worth(std::uint64_t i, std::uint64_t j, std::uint64_t step) 
   // stretch is looked at once, from its start. (The test that turns most
   // away, first.)
   const std::uint64_t diagonal = j - i;
-  const Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  const MeasuredAgreement& seen = seen_[FibonacciSlot(diagonal, 64 - kSeenBits)];
   if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return false;
   if (candidates_ >= kMostCandidates) return false;
   // No longer in the window (or a stale table entry that names no byte).
