@@ -149,9 +149,9 @@ std::optional<Fault> Aligner::Agree() {
 // Where the files go on together after they stopped agreeing at at_; the
 // lines of the hunk's start are taken on the way.
 Outcome<Resync> Aligner::Resume() {
-  if (files_.Exhausted(0, at_[0]) || files_.Exhausted(1, at_[1])) {
+  if (files_.AtEnd(0, at_[0]) || files_.AtEnd(1, at_[1])) {
     // One file has ended: the rest of the other is its tail.
-    const int rest = files_.Exhausted(0, at_[0]) ? 1 : 0;
+    const int rest = files_.AtEnd(0, at_[0]) ? 1 : 0;
     if (options_.want_context) {
       for (int s = 0; s < 2; ++s) {
         const Outcome<bool> held = CaptureStart(s, rest == s);
@@ -253,7 +253,7 @@ std::optional<Fault> Aligner::HoldNearby() {
 // holds them.
 Outcome<bool> Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context) {
   std::uint64_t shown = offset;
-  if (length == 0 && files_.Exhausted(s, offset) && offset > 0) shown = offset - 1;
+  if (length == 0 && files_.AtEnd(s, offset) && offset > 0) shown = offset - 1;
   context.line_offset = shown & ~std::uint64_t{15};
   const std::uint64_t from = context.line_offset;
   const std::uint64_t to = std::min<std::uint64_t>(from + sizeof context.bytes, w(s).end());

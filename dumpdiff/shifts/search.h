@@ -4,7 +4,8 @@
 // The search passes both files a step at a time (step d: byte at[0] + d of
 // FILE1 and at[1] + d of FILE2), noting fingerprints in two tables and
 // looking each up in the other file's notes:
-//   - the near reach (NearSteps, Step): for the first kNearReach steps the
+//   - the near reach (NearSteps; BothSteps at each step where both files
+//     hold a whole gram, Step otherwise): for the first kNearReach steps the
 //     fingerprint of every position's kMinimumAgreement bytes goes into the
 //     near table, so that any agreement that starts there is found at the
 //     step of its cost; the anchors among them go into the far table;
@@ -36,6 +37,7 @@
 #include "shifts/fingerprint_table.h"
 #include "shifts/resync.h"
 #include "shifts/shape.h"
+#include "shifts/speed.h"
 #include "source/fault.h"
 
 namespace dumpdiff {
@@ -109,6 +111,17 @@ class Search {
   Outcome<bool> Settles(std::uint64_t d);
   // The near reach, steps [d, end); returns the step reached.
   Outcome<std::uint64_t> NearSteps(std::uint64_t d, std::uint64_t end);
+  // A stretch of the near reach's steps, fingerprinted ahead of their table
+  // work: at each step, each file's gram fingerprint, its table slot and
+  // whether an anchor ends there.
+  struct NearStretch {
+    std::uint64_t keys[kNearStretch][2];
+    std::uint32_t indices[kNearStretch][2];
+    bool anchors[kNearStretch][2];
+  };
+  void Fingerprint(std::uint64_t d, const std::uint64_t held[2], NearStretch& out);
+  Outcome<bool> PassStretch(std::uint64_t& d, std::uint64_t count, const std::uint64_t held[2],
+                            const NearStretch& stretch);
   // `every`: the gram is looked up at its position, not only at an anchor.
   std::optional<Fault> Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every);
   std::optional<Fault> BothSteps(std::uint64_t d, const std::uint64_t key[2], const std::uint32_t index[2],
@@ -161,8 +174,6 @@ class Search {
   // Refresh(): the last step before Done(), the last at which every gram
   // is looked up, and the first at which both files have ended.
   std::uint64_t stop_after_ = 0, every_until_ = 0, both_ends_ = 0;
-  // In NearSteps(): FILE2's step considered the files at the shift, last.
-  bool at_shift_seen_ = false;
   MeasuredAgreement seen_[1u << kSeenBits];
 };
 
