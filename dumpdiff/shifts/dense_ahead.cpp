@@ -43,7 +43,7 @@ void JudgePiece(const unsigned char* first, const unsigned char* second, std::ui
     const std::uint64_t p = entry.at_shift.p;
     const std::uint64_t second_offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) + shift);
     if (entry.at_shift.found) {
-      if (p * p <= kRefineCells) {
+      if (Refines(p, p)) {
         const std::vector<Hunk> refined =
             RefineHunk(a, static_cast<std::size_t>(p), difference, b, static_cast<std::size_t>(p), second_offset);
         hunks.insert(hunks.end(), refined.begin(), refined.end());
