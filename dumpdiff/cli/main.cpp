@@ -9,7 +9,7 @@
 #include "source/byte_source.h"
 #include "cli/console.h"
 #include "cli/options.h"
-#include "cli/report.h"
+#include "cli/run_report.h"
 #include "scan/scan.h"
 #include "settings/core_options.h"
 #include "cli/shift_report.h"
