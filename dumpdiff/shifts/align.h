@@ -20,7 +20,8 @@
 // The bytes in between form one hunk; a short one is refined into the
 // hunks of a shortest edit script. The values that shape the hunks are in
 // shape.h, those that only change the speed in speed.h; the driver's map
-// of its phases opens align.cpp.
+// of its phases opens align.cpp. The words of this folder (solid, outlast,
+// hay and needle, judge, settle, tie, ...) are defined in its README.md.
 #pragma once
 
 #include "shifts/align_options.h"
