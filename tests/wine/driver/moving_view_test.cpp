@@ -10,6 +10,13 @@ FileModel WholeFile(const std::string& name, const std::string& bytes) {
   return FileModel{name, (long long)bytes.size(), BytesOf(bytes)};
 }
 
+FileModel SparseTailFile(const std::string& name, long long size, int64_t start, const std::string& tail) {
+  return FileModel{name, size, [tail, start](int64_t offset) -> unsigned char {
+                     const int64_t index = offset - start;
+                     return index >= 0 && index < (int64_t)tail.size() ? (unsigned char)tail[(size_t)index] : 0;
+                   }};
+}
+
 std::string NumberedLine(int64_t line) {
   char text[32];
   std::snprintf(text, sizeof text, "#%012lld :|", (long long)line);

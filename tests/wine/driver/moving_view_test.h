@@ -27,6 +27,9 @@ struct FileModel {
 
 // A file written whole from `bytes`.
 FileModel WholeFile(const std::string& name, const std::string& bytes);
+// A file of `size` bytes, zeros but for `tail` from offset `start` on (as
+// WriteSparseFile() writes it).
+FileModel SparseTailFile(const std::string& name, long long size, int64_t start, const std::string& tail);
 
 // Line `line` of a file whose every line names itself: "#%012lld :|",
 // 16 printable bytes, none of which can begin a double-byte character.
