@@ -22,7 +22,7 @@ struct CommandLine {
   std::uint64_t max_runs = 0;  // 0: every run
   std::uint64_t merge_gap = 0;
   unsigned threads = 0;        // 0: one per processor
-  std::size_t chunk_size = 0;  // 0: the scan's own default
+  std::size_t chunk_size = 0;  // 0: DefaultReadSize() for the thread count, in either mode
   bool merge_given = false;
   bool shifts = false;       // follow inserted and deleted bytes
   bool json = false;         // one JSON object per line
