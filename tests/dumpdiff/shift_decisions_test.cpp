@@ -5,6 +5,7 @@
 // the window over a file or a stream (ByteWindow).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -56,7 +57,9 @@ struct JudgeCase {
   std::uint64_t p, agree;
 };
 
-std::string Flip(std::string s, std::size_t at, std::size_t count) {
+// `count` bytes of `s` from `at` inverted. (Out of line: inlined into the
+// cases' lambdas, GCC takes their strings for short ones and warns.)
+__attribute__((noinline)) std::string Flip(std::string s, std::size_t at, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) s[at + k] = static_cast<char>(~s[at + k]);
   return s;
 }
