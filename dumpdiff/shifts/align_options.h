@@ -27,12 +27,12 @@ struct HunkContext {
 };
 
 struct AlignOptions {
-  std::size_t window = kDefaultWindow;     // look-ahead of each file, in bytes
+  std::size_t window = kDefaultWindow;       // look-ahead of each file, in bytes
   std::size_t read_size = kDefaultReadSize;  // bytes asked of a source at a time
-  unsigned threads = 1;                    // readers of a positional source
-  std::uint64_t max_hunks = 0;             // stop after this many; 0: all
-  bool stop_at_first_difference = false;   // only whether the files differ
-  bool want_context = false;               // hand each hunk's lines over too
+  unsigned threads = 1;                      // readers of a positional source
+  std::uint64_t max_hunks = 0;               // stop after this many; 0: all
+  bool stop_at_first_difference = false;     // only whether the files differ
+  bool want_context = false;                 // hand each hunk's lines over too
 };
 
 class HunkSink {
