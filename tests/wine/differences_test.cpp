@@ -153,13 +153,7 @@ TEST_F(Differences, EscCancelsALongSearchAndTheViewStays) {
     if (line == differingLine) other[5] = '*';
     otherTail += other;
   }
-  tail.resize((size_t)(size - tailLine * 16));
-  otherTail.resize(tail.size());
-  ASSERT_TRUE(WriteSparseFile(folder_, "big.bin", size, tailLine * 16, tail));
-  ASSERT_TRUE(WriteSparseFile(folder_, "other.bin", size, tailLine * 16, otherTail));
-  ASSERT_NE(OpenFiles(SparseTailFile("big.bin", size, tailLine * 16, tail),
-                      SparseTailFile("other.bin", size, tailLine * 16, otherTail)),
-            (HWND)NULL);
+  ASSERT_NE(OpenSparseTails(size, tailLine * 16, tail, otherTail), (HWND)NULL);
 
   // The whole search, once, to know how long it takes here.
   const DWORD start = GetTickCount();

@@ -200,13 +200,7 @@ TEST_F(Navigation, ThumbAndJumpReachTheEndOfAFileJustUnder2GiB) {
     tail += NumberedLine(line);
     otherTail += MarkedLine(line, 4);
   }
-  tail.resize((size_t)(size - tailLine * 16));
-  otherTail.resize(tail.size());
-  ASSERT_TRUE(WriteSparseFile(folder_, "big.bin", size, tailLine * 16, tail));
-  ASSERT_TRUE(WriteSparseFile(folder_, "other.bin", size, tailLine * 16, otherTail));
-  ASSERT_NE(OpenFiles(SparseTailFile("big.bin", size, tailLine * 16, tail),
-                      SparseTailFile("other.bin", size, tailLine * 16, otherTail)),
-            (HWND)NULL);
+  ASSERT_NE(OpenSparseTails(size, tailLine * 16, tail, otherTail), (HWND)NULL);
 
   // Position 100 selects the line of offset 2^31 - 1, 134,217,727; the
   // spans are read from 40 lines above it, and the end test pulls the view

@@ -43,6 +43,16 @@ void MovingViewTest::TearDown() {
   ViewerTest::TearDown();
 }
 
+HWND MovingViewTest::OpenSparseTails(long long size, int64_t start, std::string tail, std::string otherTail) {
+  tail.resize((size_t)(size - start));
+  otherTail.resize(tail.size());
+  if (!WriteSparseFile(folder_, "big.bin", size, start, tail) ||
+      !WriteSparseFile(folder_, "other.bin", size, start, otherTail)) {
+    return NULL;
+  }
+  return OpenFiles(SparseTailFile("big.bin", size, start, tail), SparseTailFile("other.bin", size, start, otherTail));
+}
+
 HWND MovingViewTest::OpenFiles(const FileModel& main, const FileModel& compare) {
   mainFile_ = main;
   compareFile_ = compare;
