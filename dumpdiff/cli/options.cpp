@@ -91,11 +91,14 @@ std::string ChunkRuleText(unsigned threads) {
 #endif
 }
 
+// The column where --help's descriptions start.
+constexpr std::size_t kHelpColumn = 26;
+
 #ifndef _WIN32
 // The view's keys in short, from its key table, as the lines of --view's
 // entry: after "keys:", wrapped within 76 columns.
 std::string ViewKeysText() {
-  constexpr std::size_t kIndent = 26;
+  constexpr std::size_t kIndent = kHelpColumn;
   constexpr std::size_t kMostColumns = 76;
   std::string words = "with --shifts; keys:";
   bool first = true;
@@ -156,8 +159,6 @@ struct OptionSpec {
   std::string (*help)();
 };
 
-// The column where --help's descriptions start.
-constexpr std::size_t kHelpColumn = 26;
 const std::string kHelpIndent(kHelpColumn, ' ');
 
 std::string ViewHelp() {
