@@ -143,7 +143,7 @@ struct Parse {
 
 // One option: its names, what it takes, what it sets, and its --help entry.
 // The table below is every option, in the order --help lists them.
-struct OptionSpec {
+struct OptionEntry {
   const char* names[3];  // the first, if short ("-s"), shown apart in --help
   Takes takes;
   const char* shown_value;  // after the names in --help ("N", "[=WHEN]")
@@ -169,7 +169,7 @@ std::string ViewHelp() {
 #endif
 }
 
-const OptionSpec kOptions[] = {
+const OptionEntry kOptions[] = {
     {{"-s", "--quiet", "--silent"}, Takes::nothing, "", 0, 0, {},
      [](Parse& p, std::uint64_t) -> const char* { p.line.quiet = true; return nullptr; }, false, true,
      [] { return std::string("print nothing; the exit status tells\n"); }},
@@ -265,8 +265,8 @@ const OptionSpec kOptions[] = {
      [] { return std::string("show the version and exit\n"); }},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& option : kOptions) {
+const OptionEntry* FindOption(const std::string& name) {
+  for (const OptionEntry& option : kOptions) {
     for (const char* known : option.names) {
       if (known != nullptr && name == known) return &option;
     }
@@ -286,7 +286,7 @@ std::string WordsText(const char* const words[4]) {
 
 // The value of `option`, as written: its number, or its word's index; false
 // with the error set when it is wrong.
-bool ValueOf(const OptionSpec& option, const std::string& name, const std::string& text, std::uint64_t& value,
+bool ValueOf(const OptionEntry& option, const std::string& name, const std::string& text, std::uint64_t& value,
              std::string& error) {
   if (option.takes == Takes::count || option.takes == Takes::size) {
     const bool size = option.takes == Takes::size;
@@ -316,7 +316,7 @@ bool TakeOption(const std::vector<std::string>& arguments, std::size_t& i, Parse
   const std::string name = argument.substr(0, equals);
   const bool has_value = equals != std::string::npos && argument.compare(0, 2, "--") == 0;
   // "-s=1" is no option's name.
-  const OptionSpec* option = FindOption(has_value || equals == std::string::npos ? name : argument);
+  const OptionEntry* option = FindOption(has_value || equals == std::string::npos ? name : argument);
   if (option == nullptr) {
     error = "unknown option '" + (has_value ? name : argument) + "'";
     return false;
@@ -413,7 +413,7 @@ std::string HelpText() {
       "FILE1's range, then FILE2's; a lone offset is where the other file's bytes stand.\n"
       "'-' as a file name reads standard input.\n"
       "\n";
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionEntry& option : kOptions) {
 #ifdef _WIN32
     if (!option.help_on_windows) continue;
 #endif

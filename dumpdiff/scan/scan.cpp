@@ -658,8 +658,8 @@ std::optional<Fault> Scanner::HandOverUnits() {
   return fault;
 }
 
-// Of files of different lengths, the longer one's tail, once the common
-// part is handed over.
+// Of files of different lengths, the longer one's tail, once the runs of
+// their common length are handed over.
 void Scanner::EmitTail() {
   const std::uint64_t first_size = *summary_.first_size;
   const std::uint64_t second_size = *summary_.second_size;
