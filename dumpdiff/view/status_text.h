@@ -47,9 +47,11 @@ struct StatusFacts {
 // comparison's progress, the merge gap, the names. Where it does not fit the
 // least needed goes first: the names' folders, the merge gap, the names
 // (each pane's heading shows its own), the progress's offset and its "Esc
-// stops", the offsets' leading zeros, the mode (hunk or run tells it), then
-// FILE2's and FILE1's ranges of the difference; the place, the difference's
-// number and kind and the percentage stay.
+// stops", the offsets' leading zeros, the mode (hunk or run tells it), a
+// tail's file name, FILE2's and FILE1's ranges of the difference; the place,
+// the difference's number and kind and the percentage stay down to 76
+// columns, the narrowest view. Narrower still, the progress's words and the
+// count of differences go, and the line is cut after its last whole part.
 std::string StatusLine(const StatusFacts& facts, int width);
 // The keys in short, under the status line.
 std::string KeyLine();
