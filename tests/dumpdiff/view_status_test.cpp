@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "memory_source.h"
 #include "view/keys.h"
 #include "view/screen.h"
+#include "view/session.h"
 #include "view/status_text.h"
 
 namespace dumpdiff {
@@ -326,6 +328,96 @@ TEST(ViewStatus, TheTooSmallMessageFits) {
   for (const std::string& line : roomy) all += line + " ";
   EXPECT_TRUE(Has(all, "(60x8)")) << all;
   EXPECT_TRUE(Has(all, "press q to quit")) << all;
+}
+
+// The session's screen with the help open at 80x10 and after it, and the
+// prompt on an offset past the end: the keys as the terminal gives them.
+class ViewSessionTexts : public ::testing::Test {
+ protected:
+  ViewSessionTexts()
+      : first_(MemoryByteSource("a", std::string(0x10000, 'a'))),
+        second_(MemoryByteSource("b", std::string(0x10000, 'b'))) {
+    files_.file[0] = first_.get();
+    files_.file[1] = second_.get();
+    files_.size[0] = files_.size[1] = 0x10000;
+    options_.names[0] = "a";
+    options_.names[1] = "b";
+    options_.background.threads = 1;
+  }
+
+  Screen Rendered(Session& session) {
+    Screen screen(kWidth, kHeight);
+    session.Render(screen);
+    return screen;
+  }
+
+  void Type(Session& session, const std::string& typed) {
+    for (char c : typed) session.Press(KeyOfCharacter(c), c);
+  }
+
+  static constexpr int kWidth = 80;
+  static constexpr int kHeight = 10;
+  std::unique_ptr<ByteSource> first_;
+  std::unique_ptr<ByteSource> second_;
+  FilePair files_;
+  SessionOptions options_;
+};
+
+TEST_F(ViewSessionTexts, TheHelpScrolls) {
+  Session session(files_, options_);
+  session.Resize(kWidth, kHeight);
+  const std::vector<std::string> help = HelpLines(kWidth);
+  ASSERT_GT(help.size(), static_cast<std::size_t>(kHeight));
+  const std::size_t shown = kHeight - 1;
+  const std::string count = " of " + std::to_string(help.size());
+  session.Press(Key::help);
+  Screen screen = Rendered(session);
+  EXPECT_EQ(screen.Line(0), help[0]);
+  EXPECT_EQ(screen.Line(kHeight - 1).rfind("lines 1-9" + count, 0), 0u) << screen.Line(kHeight - 1);
+  session.Press(Key::down);
+  screen = Rendered(session);
+  EXPECT_EQ(screen.Line(0), help[1]);
+  session.Press(Key::end);
+  screen = Rendered(session);
+  EXPECT_EQ(screen.Line(kHeight - 2), help.back());
+  EXPECT_EQ(screen.Line(kHeight - 1).rfind("lines " + std::to_string(help.size() - shown + 1) + "-" +
+                                                std::to_string(help.size()) + count, 0),
+            0u)
+      << screen.Line(kHeight - 1);
+  session.Press(Key::down);  // at the end: stays
+  EXPECT_EQ(Rendered(session).Line(kHeight - 2), help.back());
+  session.Press(Key::page_up);
+  EXPECT_EQ(Rendered(session).Line(0), help[help.size() - shown - (shown - 1)]);
+  session.Press(Key::home);
+  EXPECT_EQ(Rendered(session).Line(0), help[0]);
+  // Any other key closes it, and does nothing else.
+  session.Press(Key::character, 'x');
+  screen = Rendered(session);
+  EXPECT_EQ(screen.Line(kHeight - 2).rfind("top 00000000 00000000", 0), 0u) << screen.Line(kHeight - 2);
+  EXPECT_EQ(session.top_row(), 0u);
+}
+
+TEST_F(ViewSessionTexts, ThePromptStaysOpenPastTheEnd) {
+  Session session(files_, options_);
+  session.Resize(kWidth, kHeight);
+  session.Press(Key::go_first);
+  Type(session, "10000");
+  session.Press(Key::enter);
+  Screen screen = Rendered(session);
+  EXPECT_EQ(screen.Line(kHeight - 1), "Go to offset in a: 10000   past the end: the last offset is ffff");
+  EXPECT_TRUE(screen.cursor_shown());
+  EXPECT_EQ(screen.cursor_x(), static_cast<int>(std::string("Go to offset in a: 10000").size()));
+  EXPECT_EQ(screen.cursor_y(), kHeight - 1);
+  EXPECT_EQ(session.top_row(), 0u);
+  // q is no digit in the prompt: it does not quit.
+  EXPECT_TRUE(session.Press(KeyOfCharacter('q'), 'q'));
+  EXPECT_TRUE(Has(Rendered(session).Line(kHeight - 1), "'q' is not a hexadecimal digit"));
+  session.Press(Key::backspace);
+  session.Press(Key::enter);
+  screen = Rendered(session);
+  EXPECT_FALSE(screen.cursor_shown());
+  EXPECT_EQ(session.top_row(), 0x1000u / 16);
+  EXPECT_EQ(screen.Line(kHeight - 1), KeyLine());
 }
 
 }  // namespace
