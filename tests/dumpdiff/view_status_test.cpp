@@ -79,32 +79,54 @@ struct StatusCase {
   StatusFacts facts;
   std::string place;       // the top row's offsets, as the line shows them in full
   std::string difference;  // the difference as the listing writes it
-  std::string kind;        // and what stays of it at the narrowest width
+  std::string number;      // what stays of it below the narrowest view
+  std::string counted;     // and at the narrowest view
+  std::string kind;
   std::string progress;
 };
+
+// A deleted hunk past 4 GiB, far into a pair of many differences: offsets
+// of 10 digits and long numbers.
+StatusFacts FarIntoALargePair(const std::string* names) {
+  StatusFacts facts = AlignedWaiting(names);
+  facts.digits = 10;
+  facts.top[0] = 0x10a012100;
+  facts.top[1] = 0x10a0120f0;
+  Difference d;
+  d.hunk = Hunk{0x10a012129, 0x17, 0x10a012119, 0};
+  d.number = 143106;
+  facts.shown = d;
+  facts.found = 143107;
+  facts.progress = 0x0f0000000;
+  facts.first_size = 0x200000000;
+  return facts;
+}
 
 std::vector<StatusCase> StatusCases() {
   std::vector<StatusCase> cases;
   for (const std::string* names : {kShortNames, kLongNames}) {
     const bool long_names = names == kLongNames;
     cases.push_back({long_names ? "aligned, long names" : "aligned, short names", AlignedWaiting(names),
-                     "00a01210 00a01213", "hunk 1/50000+ 00a01229-00a0123f 00a0122c-00a01240 changed", "changed",
-                     "45%"});
+                     "00a01210 00a01213", "hunk 1/50000+ 00a01229-00a0123f 00a0122c-00a01240 changed", "hunk 1",
+                     "hunk 1/50000+", "changed", "45%"});
     cases.push_back({long_names ? "same offsets, long names" : "same offsets, short names", SameOffsetTail(names),
                      "0000fff0 0000fff0", "run 1977/1977 00010000-00010003 4 only in " + BaseName(names[1]),
-                     "only in", "all"});
+                     "run 1977", "run 1977/1977", "only in", "all"});
+    cases.push_back({long_names ? "past 4 GiB, long names" : "past 4 GiB, short names", FarIntoALargePair(names),
+                     "010a012100 010a0120f0", "hunk 143107/143107+ 010a012129-010a01213f 010a012119 deleted",
+                     "hunk 143107", "hunk 143107/143107+", "deleted", "46%"});
   }
   return cases;
 }
 
 // "top A B" at the line's start (after the key's answer, if any), with or
 // without leading zeros: the offsets as numbers.
-std::string PlaceOf(const std::string& line) {
+std::string PlaceOf(const std::string& line, int digits) {
   std::istringstream in(line.substr(line.find("top ")));
   std::string top, first, second;
   in >> top >> first >> second;
   if (top != "top" || first.empty() || second.empty()) return "";
-  return Hex(std::stoull(first, nullptr, 16), 8) + " " + Hex(std::stoull(second, nullptr, 16), 8);
+  return Hex(std::stoull(first, nullptr, 16), digits) + " " + Hex(std::stoull(second, nullptr, 16), digits);
 }
 
 TEST(ViewStatus, ThePlaceTheDifferenceAndTheProgressStay) {
@@ -114,10 +136,13 @@ TEST(ViewStatus, ThePlaceTheDifferenceAndTheProgressStay) {
       const std::string line = StatusLine(c.facts, width);
       EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
       EXPECT_EQ(line.rfind("top ", 0), 0u) << line;
-      EXPECT_EQ(PlaceOf(line), c.place) << line;
-      EXPECT_TRUE(Has(line, c.facts.aligned ? "hunk 1" : "run 1977")) << line;
+      EXPECT_EQ(PlaceOf(line, c.facts.digits), c.place) << line;
+      // Narrower than any view, with 8-digit offsets, the number still fits.
+      if (c.facts.digits == 8) {
+        EXPECT_TRUE(Has(line, c.number)) << line;
+      }
       if (width < kNarrowest) continue;
-      EXPECT_TRUE(Has(line, c.facts.aligned ? "hunk 1/50000+" : "run 1977/1977")) << line;
+      EXPECT_TRUE(Has(line, c.counted)) << line;
       EXPECT_TRUE(Has(line, c.kind)) << line;
       EXPECT_TRUE(Has(line, c.progress)) << line;
     }
