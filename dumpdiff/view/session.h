@@ -71,6 +71,9 @@ class Session {
   void Stop();
   void PressInPrompt(Key key, char c);
   bool Scroll(Key key);
+  static std::size_t HelpRowsShown(std::size_t count, int height);
+  bool ScrollHelp(Key key);
+  void RenderHelp(Screen& screen);
   void Next();
   void Previous();
   void GoTo(int side, std::uint64_t offset);
@@ -93,6 +96,7 @@ class Session {
   std::string message_;
   bool help_ = false;
   bool mouse_ = true;
+  std::size_t help_top_ = 0;  // the help screen's first line shown
   OffsetPrompt prompt_;
   int width_ = 80;
   int height_ = 24;
