@@ -121,15 +121,19 @@ void Install(int signal_number, void (*handler)(int), int flags) {
 }
 
 void InstallHandlers() {
-  for (int s : kEndingSignals) Install(s, OnEndingSignal, 0);
+  // Restarted: the comparison's reads and waits go on through a signal;
+  // the loop's poll() returns at once whatever the flag, and the pipe
+  // wakes it anyway.
+  for (int s : kEndingSignals) Install(s, OnEndingSignal, SA_RESTART);
 #ifdef SIGRTMIN
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Install(s, OnEndingSignal, 0);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Install(s, OnEndingSignal, SA_RESTART);
 #endif
-  Install(SIGWINCH, OnResize, 0);
+  Install(SIGWINCH, OnResize, SA_RESTART);
   // Installed before newterm, so that ncurses keeps its own suspend
-  // handler out: that one runs on whichever thread the signal lands on.
-  Install(SIGTSTP, OnSuspend, 0);
-  Install(SIGCONT, OnContinue, 0);
+  // handler out: that one runs on whichever thread the signal lands on,
+  // beside the loop's own drawing.
+  Install(SIGTSTP, OnSuspend, SA_RESTART);
+  Install(SIGCONT, OnContinue, SA_RESTART);
   for (int s : kCrashSignals) Install(s, OnCrash, SA_RESETHAND);
 }
 
@@ -159,6 +163,7 @@ void Suspend() {
   sigaction(SIGTSTP, &action, nullptr);
   raise(SIGTSTP);
   action.sa_handler = OnSuspend;
+  action.sa_flags = SA_RESTART;
   sigaction(SIGTSTP, &action, nullptr);
 }
 
