@@ -10,8 +10,11 @@
 namespace dumpdiff {
 namespace {
 
-// Progress wakes the view this often, in bytes of FILE1.
-constexpr std::uint64_t kProgressStep = 32 << 20;
+// A run wakes the view for each difference that lands on the screen and
+// when it reaches what a jump waits for; else at most this often, for the
+// progress shown. Waking it for every difference found would cost the
+// view a drawing, and the run a system call, for each.
+constexpr std::chrono::milliseconds kProgressInterval{50};
 
 class AlignedSink final : public HunkSink {
  public:
@@ -89,16 +92,41 @@ void Background::Want(std::uint64_t first_column, std::uint64_t last_column, Goa
 void Background::RestartFrom(const Place& p) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (restart_ ? *restart_ == p : index_.dense_start() == p) return;
-    restart_ = p;
-    stop_ = true;
+    RestartLocked(p);
   }
   wake_.notify_all();
+}
+
+void Background::ShowFrom(const Place& p) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (goal_.kind != Goal::Kind::none) return;
+    RestartLocked(p);
+  }
+  wake_.notify_all();
+}
+
+void Background::RestartLocked(const Place& p) {
+  if (restart_ ? *restart_ == p : index_.dense_start() == p) return;
+  restart_ = p;
+  stop_ = true;
+}
+
+bool Background::TimeToTell(bool shown_or_reached) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!shown_or_reached && now - told_at_ < kProgressInterval) return false;
+  told_at_ = now;
+  return true;
 }
 
 std::optional<Fault> Background::fault() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return fault_;
+}
+
+std::uint64_t Background::progress_first() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return restart_ ? restart_->first : progress_first_.load();
 }
 
 bool Background::running() const {
@@ -142,7 +170,8 @@ void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in) {
   d.only_in = only_in;
   index_.Add(d);
   index_.set_reached_first(hunk.first_offset + hunk.first_length);
-  Notify();
+  const bool shown = d.column < want_last_ && d.column + d.columns() > want_first_;
+  if (TimeToTell(shown || !WantedLocked())) Notify();
   WaitWhileNotWanted(lock);
 }
 
@@ -150,10 +179,7 @@ void Background::Progress(std::uint64_t first_offset) {
   std::unique_lock<std::mutex> lock(mutex_);
   progress_first_ = first_offset;
   index_.set_reached_first(first_offset);
-  if (first_offset >= notified_at_ + kProgressStep || first_offset < notified_at_) {
-    notified_at_ = first_offset;
-    Notify();
-  }
+  if (TimeToTell(!WantedLocked())) Notify();
   WaitWhileNotWanted(lock);
 }
 
@@ -166,12 +192,18 @@ void Background::Loop() {
       index_.Restart(*restart_);
       restart_.reset();
       fault_.reset();
-      if (index_.complete()) continue;
+      if (index_.complete()) {
+        // Started again at the end: nothing to run, but the view waits to
+        // hear that all is known.
+        progress_first_ = files_.size[0];
+        Notify();
+        continue;
+      }
     }
     const Place from = index_.frontier();
     run_start_ = from;
     progress_first_ = from.first;
-    notified_at_ = from.first;
+    told_at_ = std::chrono::steady_clock::now();
     stop_ = false;
     idle_ = false;
     lock.unlock();

@@ -158,6 +158,7 @@ void Session::Land(const Difference& d) {
 void Session::Begin(Pending pending, std::uint64_t value) {
   pending_ = pending;
   pending_value_ = value;
+  jump_progress_ = 0;
   message_.clear();
   Resolve();
   TellWant();
@@ -230,7 +231,10 @@ void Session::Resolve() {
     }
     return out;
   });
-  if (outcome.restart) background.RestartFrom(*outcome.restart);
+  if (outcome.restart) {
+    background.RestartFrom(*outcome.restart);
+    jump_progress_ = outcome.restart->first;  // the jump's progress begins again there
+  }
   switch (pending) {
     case Pending::end:
       if (outcome.complete) {
@@ -431,8 +435,16 @@ Grid Session::BuildGrid() {
   const Stretch stretch = background.Read([&](const DifferenceIndex& index) {
     return index.Lookup(top_row_ * kRowColumns, static_cast<std::uint64_t>(rows) * kRowColumns, &restart);
   });
-  if (restart) background.RestartFrom(*restart);
-  return BuildAlignedGrid(files_, stretch, top_row_, rows);
+  if (restart) {
+    background.ShowFrom(*restart);
+    if (waiting() && shown_grid_ && shown_grid_->aligned && shown_grid_->top_row == top_row_ &&
+        shown_grid_->rows == rows) {
+      return shown_grid_->grid;
+    }
+  }
+  Grid grid = BuildAlignedGrid(files_, stretch, top_row_, rows);
+  if (!restart) shown_grid_ = ShownGrid{true, top_row_, rows, grid};
+  return grid;
 }
 
 std::string Session::StatusText() {
@@ -479,7 +491,8 @@ std::string Session::StatusText() {
     }
   }
   if (pending_ != Pending::none) {
-    const std::uint64_t at = background.progress_first();
+    const std::uint64_t at = std::max(jump_progress_, background.progress_first());
+    jump_progress_ = at;
     const unsigned percent =
         files_.size[0] == 0 ? 100u : static_cast<unsigned>(std::min<std::uint64_t>(100, at * 100 / files_.size[0]));
     text += "  comparing " + Hex(at, digits) + " " + std::to_string(percent) + "%, Esc stops";

@@ -86,6 +86,16 @@ class Session {
   std::optional<Difference> current_;
   Pending pending_ = Pending::none;
   std::uint64_t pending_value_ = 0;
+  std::uint64_t jump_progress_ = 0;  // the most that a waiting jump showed, in FILE1
+  // The last grid drawn, shown again while a jump waits and the comparison
+  // is away from the place shown.
+  struct ShownGrid {
+    bool aligned;
+    std::uint64_t top_row;
+    int rows;
+    Grid grid;
+  };
+  std::optional<ShownGrid> shown_grid_;
   std::string message_;
   bool help_ = false;
   bool prompting_ = false;
