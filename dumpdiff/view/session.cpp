@@ -132,7 +132,7 @@ void Session::TellWant() {
     case Pending::end: goal.kind = Goal::Kind::end; break;
     case Pending::next:
     case Pending::previous_column: goal.kind = Goal::Kind::column; break;
-    case Pending::previous_number: goal.kind = Goal::Kind::number; break;
+    case Pending::number: goal.kind = Goal::Kind::number; break;
     case Pending::first: goal.kind = Goal::Kind::first; break;
     case Pending::second: goal.kind = Goal::Kind::second; break;
   }
@@ -146,16 +146,29 @@ bool Session::Visible(const Difference& d) const {
 }
 
 // A difference lands on a row near the top, with a little of what comes
-// before it above.
+// before it above; a step forward never moves the view up.
 void Session::Land(const Difference& d) {
   current_ = d;
   const std::uint64_t context = static_cast<std::uint64_t>(std::min(2, PaneRows() / 4));
   const std::uint64_t row = d.column / kRowColumns;
   pending_ = Pending::none;
-  MoveTo(row > context ? row - context : 0);
+  const std::uint64_t top = row > context ? row - context : 0;
+  MoveTo(forward_ ? std::max(top, top_row_) : top);
 }
 
-void Session::Begin(Pending pending, std::uint64_t value) {
+std::optional<Difference> Session::Shown() {
+  if (current_ && Visible(*current_)) return current_;
+  const std::uint64_t top = top_row_ * kRowColumns;
+  const std::uint64_t bottom = (top_row_ + static_cast<std::uint64_t>(PaneRows())) * kRowColumns;
+  return Current().Read([&](const DifferenceIndex& index) -> std::optional<Difference> {
+    Difference d;
+    if (index.FirstEndingAfter(top, d) == DifferenceIndex::Answer::found && d.column < bottom) return d;
+    return std::nullopt;
+  });
+}
+
+void Session::Begin(Pending pending, std::uint64_t value, bool forward) {
+  forward_ = forward;
   pending_ = pending;
   pending_value_ = value;
   jump_progress_ = 0;
@@ -179,6 +192,7 @@ void Session::Resolve() {
     std::optional<Place> place;
     std::optional<Place> restart;
     bool complete = false;
+    bool total_known = false;
     std::uint64_t total = 0;
   };
   const Pending pending = pending_;
@@ -186,7 +200,10 @@ void Session::Resolve() {
   const Outcome outcome = background.Read([&](const DifferenceIndex& index) {
     Outcome out;
     out.complete = index.complete();
-    if (index.end()) out.total = index.end()->before;
+    if (index.end()) {
+      out.total_known = true;
+      out.total = index.end()->before;
+    }
     // Restarts from the checkpoint before C when the run going on cannot
     // reach C soon: C lies before it, or a later checkpoint is nearer.
     auto restart_toward = [&](const Place& checkpoint, std::uint64_t column) {
@@ -203,7 +220,7 @@ void Session::Resolve() {
         out.answer = index.FirstEndingAfter(value, out.found);
         if (out.answer == Answer::unknown) restart_toward(index.CheckpointBeforeColumn(value), value);
         break;
-      case Pending::previous_number:
+      case Pending::number:
         if (std::optional<Difference> d = index.Find(value)) {
           out.answer = Answer::found;
           out.found = *d;
@@ -261,14 +278,19 @@ void Session::Resolve() {
           pending_ = Pending::none;
           message_ = "no earlier difference";
         } else {
-          pending_ = Pending::previous_number;
+          pending_ = Pending::number;
           pending_value_ = after - 1;
           Resolve();
         }
       }
       break;
-    case Pending::previous_number:
-      if (outcome.answer == Answer::found) Land(outcome.found);
+    case Pending::number:
+      if (outcome.answer == Answer::found) {
+        Land(outcome.found);
+      } else if (outcome.total_known && value >= outcome.total) {
+        pending_ = Pending::none;
+        message_ = "no more differences";
+      }
       break;
     case Pending::first:
     case Pending::second:
@@ -276,6 +298,7 @@ void Session::Resolve() {
         pending_ = Pending::none;
         current_.reset();
         MoveTo(outcome.place->column / kRowColumns);
+        if (toggled_ && !toggled_->landed) toggled_->landed = top_row_;
       }
       break;
     case Pending::none:
@@ -308,6 +331,20 @@ void Session::GoTo(int side, std::uint64_t offset) {
 // Keeps the place: the top row's first byte of FILE1 (or, where FILE1 has
 // ended, of FILE2) stays on the top row.
 void Session::Toggle() {
+  // Back where the last toggle came from, when the view has not moved since.
+  const ToggledFrom from{aligned_, top_row_, std::nullopt};
+  if (toggled_ && toggled_->aligned != aligned_ && toggled_->landed == top_row_) {
+    const std::uint64_t row = toggled_->top_row;
+    pending_ = Pending::none;
+    current_.reset();
+    TellWant();
+    aligned_ = !aligned_;
+    toggled_ = from;
+    toggled_->landed = row;
+    MoveTo(row);
+    return;
+  }
+  toggled_ = from;
   const Grid grid = BuildGrid();
   int side = 0;
   std::uint64_t offset = 0;
@@ -323,6 +360,7 @@ void Session::Toggle() {
   if (offset >= files_.size[side]) offset = files_.size[side] == 0 ? 0 : files_.size[side] - 1;
   if (!aligned_) {
     MoveTo(offset / kRowColumns);
+    toggled_->landed = top_row_;
   } else {
     top_row_ = 0;
     Begin(side == 0 ? Pending::first : Pending::second, offset);
@@ -359,6 +397,7 @@ bool Session::Press(Key key, char c) {
   }
   const std::int64_t page = std::max(1, PaneRows() - 1);
   if (key != Key::resize && key != Key::none) message_.clear();
+  if (key != Key::toggle && key != Key::tab && key != Key::resize && key != Key::none) toggled_.reset();
   // While a jump waits, only Esc (which stops it) and quitting are taken.
   if (pending_ != Pending::none && key != Key::escape && key != Key::quit && key != Key::resize &&
       key != Key::none) {
@@ -382,17 +421,21 @@ bool Session::Press(Key key, char c) {
       }
       break;
     case Key::next: {
-      const std::uint64_t from = current_ && Visible(*current_) ? current_->column + current_->columns()
-                                                                 : top_row_ * kRowColumns;
-      Begin(Pending::next, from);
+      // The one after the difference that the status line names, so that
+      // n never stays on it nor goes back to one that begins above.
+      if (const std::optional<Difference> shown = Shown()) {
+        Begin(Pending::number, shown->number + 1, true);
+      } else {
+        Begin(Pending::next, top_row_ * kRowColumns, true);
+      }
       break;
     }
     case Key::previous:
-      if (current_ && Visible(*current_)) {
-        if (current_->number == 0) {
+      if (const std::optional<Difference> shown = Shown()) {
+        if (shown->number == 0) {
           message_ = "no earlier difference";
         } else {
-          Begin(Pending::previous_number, current_->number - 1);
+          Begin(Pending::number, shown->number - 1);
         }
       } else {
         Begin(Pending::previous_column, top_row_ * kRowColumns);
@@ -429,8 +472,17 @@ void Session::Resize(int width, int height) {
 
 Grid Session::BuildGrid() {
   const int rows = PaneRows();
-  if (!aligned_) return BuildSameOffsetGrid(files_, top_row_, rows);
   Background& background = Current();
+  if (!aligned_) {
+    // The grid needs nothing of the comparison, but the status line names
+    // the run on the screen.
+    std::optional<Place> restart;
+    background.Read([&](const DifferenceIndex& index) {
+      return index.Lookup(top_row_ * kRowColumns, static_cast<std::uint64_t>(rows) * kRowColumns, &restart);
+    });
+    if (restart) background.ShowFrom(*restart);
+    return BuildSameOffsetGrid(files_, top_row_, rows);
+  }
   std::optional<Place> restart;
   const Stretch stretch = background.Read([&](const DifferenceIndex& index) {
     return index.Lookup(top_row_ * kRowColumns, static_cast<std::uint64_t>(rows) * kRowColumns, &restart);
@@ -457,21 +509,14 @@ std::string Session::StatusText() {
     bool complete = false;
     std::uint64_t reached = 0;
   };
-  const std::uint64_t top = top_row_ * kRowColumns;
-  const std::uint64_t bottom = (top_row_ + static_cast<std::uint64_t>(PaneRows())) * kRowColumns;
-  const Known known = background.Read([&](const DifferenceIndex& index) {
+  Known known = background.Read([&](const DifferenceIndex& index) {
     Known k;
     k.complete = index.complete();
     k.found = index.end() ? index.end()->before : index.frontier().before;
     k.reached = index.reached_first();
-    Difference d;
-    if (current_ && Visible(*current_)) {
-      k.shown = current_;
-    } else if (index.FirstEndingAfter(top, d) == DifferenceIndex::Answer::found && d.column < bottom) {
-      k.shown = d;
-    }
     return k;
   });
+  known.shown = Shown();
   if (known.shown) {
     const Difference& d = *known.shown;
     const char* kind = "differ";

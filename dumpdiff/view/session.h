@@ -56,7 +56,7 @@ class Session {
   const std::optional<Fault>& read_fault() const { return read_fault_; }
 
  private:
-  enum class Pending { none, end, next, previous_number, previous_column, first, second };
+  enum class Pending { none, end, next, number, previous_column, first, second };
 
   Background& Current();
   Layout CurrentLayout() const;
@@ -66,13 +66,17 @@ class Session {
   void MoveTo(std::uint64_t row);
   void MoveBy(std::int64_t rows);
   void Land(const Difference& d);
-  void Begin(Pending pending, std::uint64_t value);
+  // FORWARD: a step to a later difference, which never moves the view up.
+  void Begin(Pending pending, std::uint64_t value, bool forward = false);
   void Resolve();
   void GoTo(int side, std::uint64_t offset);
   void Toggle();
   void TellWant();
   std::string StatusText();
   bool Visible(const Difference& d) const;
+  // The difference that the status line names: the one landed on while it
+  // is in view, else the first one on the screen, when known.
+  std::optional<Difference> Shown();
   Grid BuildGrid();
 
   FilePair files_;
@@ -86,6 +90,7 @@ class Session {
   std::optional<Difference> current_;
   Pending pending_ = Pending::none;
   std::uint64_t pending_value_ = 0;
+  bool forward_ = false;
   std::uint64_t jump_progress_ = 0;  // the most that a waiting jump showed, in FILE1
   // The last grid drawn, shown again while a jump waits and the comparison
   // is away from the place shown.
@@ -96,6 +101,14 @@ class Session {
     Grid grid;
   };
   std::optional<ShownGrid> shown_grid_;
+  // Where the last toggle left from, and the top row it landed on: the
+  // next toggle goes back there while the view stays where it landed.
+  struct ToggledFrom {
+    bool aligned;
+    std::uint64_t top_row;
+    std::optional<std::uint64_t> landed;
+  };
+  std::optional<ToggledFrom> toggled_;
   std::string message_;
   bool help_ = false;
   bool prompting_ = false;

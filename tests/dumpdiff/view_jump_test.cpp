@@ -101,6 +101,15 @@ class Viewer {
     for (const char* c = text; *c; ++c) session_->Press(Key::character, *c);
     return Press(Key::enter);
   }
+  // Feeds and draws the session until DONE holds; false when the
+  // comparison went quiet first.
+  template <typename Done>
+  bool WaitUntil(Done done) {
+    return waiter_->Until([&] {
+      Draw();
+      return done();
+    }, 20);
+  }
   void Draw() {
     Screen screen(kWidth, kHeight);
     session_->Render(screen);
@@ -164,8 +173,15 @@ TEST(ViewJump, NextAndPreviousVisitTheListingWithItsNumbers) {
     ASSERT_GT(count, 100u);
     {
       Viewer view(pair, aligned);
+      // A difference on the first screen is named at once, and n goes to
+      // the one after it.
+      const std::uint64_t screen = 16u * static_cast<unsigned>(ChooseLayout(kWidth, kHeight, 8).rows);
+      const std::size_t first_shown = pair.listing[0].first_offset < screen ? 1 : 0;
+      if (first_shown == 1) {
+        ASSERT_TRUE(view.WaitUntil([&] { return view.shown_number() == 1; }));
+      }
       std::uint64_t top = 0;
-      for (std::size_t k = 0; k < count; ++k) {
+      for (std::size_t k = first_shown; k < count; ++k) {
         ASSERT_TRUE(view.Press(Key::next)) << "n stalled after " << k;
         ASSERT_TRUE(view.session().current()) << "n from difference " << k;
         ASSERT_EQ(Of(*view.session().current()), pair.listing[k]) << "forward, difference " << k;
@@ -211,8 +227,8 @@ TEST(ViewJump, NextGoesPastWhatIsShown) {
       ASSERT_TRUE(view.GoTo(target.first_offset));
       // The difference shown is the first on the top row: this one, or
       // one before it that ends on that row.
+      ASSERT_TRUE(view.WaitUntil([&] { return view.shown_number() >= 1; })) << view.status();
       const long shown = view.shown_number();
-      ASSERT_GE(shown, 1) << view.status();
       ASSERT_LE(shown, static_cast<long>(k + 1)) << view.status();
       ASSERT_TRUE(view.Press(Key::next));
       ASSERT_TRUE(view.session().current());
