@@ -293,14 +293,15 @@ class View(ViewBase):
         self.term.literal("9003")
         self.term.keys("Enter")
         screen = self.term.wait_for(on_top(1, 0x9003))
-        # The toggle keeps FILE1's offset of the top row.
-        first = top_offsets(screen)[0]
+        # The toggle keeps FILE1's offset of the top row, and the toggle
+        # back the very row it left.
+        before = top_offsets(screen)
+        first = before[0]
         self.term.keys("s")
         screen = self.term.wait_for("same offsets")
         self.assertEqual(top_offsets(screen), (first - first % 16, first - first % 16))
         self.term.keys("s")
-        screen = self.term.wait_for(lambda s: "aligned" in status(s) and top_offsets(s)
-                                    and top_offsets(s)[0] <= first - first % 16 < top_offsets(s)[0] + 16)
+        screen = self.term.wait_for(lambda s: "aligned" in status(s) and top_offsets(s) == before)
         self.term.keys("q")
         self.assert_restored(0)
 
@@ -428,6 +429,89 @@ class ViewPastFourGiB(ViewBase):
         self.assert_restored(0)
 
 
+class ViewManyDifferences(ViewBase):
+    """16 MiB of random bytes against the same with 200,000 one-byte flips
+    spaced evenly: twice the differences that the view keeps. End, N from
+    the end, Home and End again, o into the middle and the steps from there
+    land, in both modes, with the listing's numbers."""
+    SIZE = 16 << 20
+    FLIPS = 200000
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir, width=200, height=50)
+        a = random.Random(30).randbytes(self.SIZE)
+        b = bytearray(a)
+        step = self.SIZE // self.FLIPS
+        for k in range(self.FLIPS):
+            b[k * step + step // 2] ^= 0x5a
+        self.write("a", a)
+        self.write("b", bytes(b))
+
+    def landed(self, number, line):
+        return lambda s: shown_difference(s) == (number, line) and "comparing" not in status(s)
+
+    def at_the_end(self, s):
+        rows = [l for l in s.split("\n") if re.match(r"^[0-9a-f]{8}  ", l)]
+        return ("compared all" in status(s) and "comparing" not in status(s) and rows
+                and rows[-1].startswith("%08x" % (self.SIZE - 16)))
+
+    def go_to(self, offset):
+        self.term.keys("o")
+        self.term.wait_for("Go to offset in a")
+        self.term.literal("%x" % offset)
+        self.term.keys("Enter")
+        return self.term.wait_for(lambda s: top_offsets(s) and top_offsets(s)[0] <= offset < top_offsets(s)[0] + 16
+                                  and shown_difference(s) and "comparing" not in status(s))
+
+    def check_mode(self, mode):
+        expected = listing(*mode, "a", "b", cwd=self.dir)
+        self.assertEqual(len(expected), self.FLIPS)
+        self.view(*mode, "a", "b")
+        self.wait_started()
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End)")
+        for k in (self.FLIPS, self.FLIPS - 1, self.FLIPS - 2):
+            self.term.keys("N")
+            self.term.wait_for(self.landed(k, expected[k - 1]), why="(N to %d)" % k)
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after Home)")
+        # Into the middle, then End, Home, End: each lands.
+        screen = self.go_to(0x6ed000)
+        number, line = shown_difference(screen)
+        self.assertEqual(expected[number - 1], line)
+        self.term.keys("n")
+        self.term.wait_for(self.landed(number + 1, expected[number]), why="(n after o)")
+        self.term.keys("N")
+        self.term.wait_for(self.landed(number, expected[number - 1]), why="(N after n)")
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after o)")
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after o, End, Home)")
+        # From the start, n far past what is kept ahead of it: o near the
+        # end, back with Home, then the first differences in order.
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        for k in (1, 2, 3):
+            self.term.keys("n")
+            self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] >= k and "comparing" not in status(s))
+        number, line = shown_difference(self.term.screen())
+        self.assertEqual(expected[number - 1], line)
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_aligned(self):
+        self.check_mode(["--shifts"])
+
+    def test_same_offsets(self):
+        self.check_mode([])
+
+
 class NotATerminal(unittest.TestCase):
     def test_not_a_terminal_and_streams(self):
         with tempfile.TemporaryDirectory() as d:
@@ -454,7 +538,8 @@ class NotATerminal(unittest.TestCase):
 
 
 def load_tests(loader, tests, pattern):
-    """The 5 GiB pair runs only when named: it has a ctest entry of its own."""
+    """The 5 GiB pair and the many differences run only when named: each
+    has a ctest entry of its own."""
     suite = unittest.TestSuite()
     for case in (View, NotATerminal):
         suite.addTests(loader.loadTestsFromTestCase(case))
