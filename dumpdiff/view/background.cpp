@@ -4,7 +4,6 @@
 
 #include "scan/scan.h"
 #include "shifts/align.h"
-#include "shifts/hunk_merge.h"
 #include "view/source_from.h"
 
 namespace dumpdiff {
@@ -16,20 +15,31 @@ namespace {
 // view a drawing, and the run a system call, for each.
 constexpr std::chrono::milliseconds kProgressInterval{50};
 
+// The aligner's hunks, each laid out on its own. With --merge (GAP not 0)
+// those at most GAP equal bytes apart are one difference, as HunkMerger
+// joins them for the listing, but each keeps its own place in the layout.
 class AlignedSink final : public HunkSink {
  public:
-  AlignedSink(Background& background, const Place& from) : background_(background), from_(from) {}
+  AlignedSink(Background& background, const Place& from, std::uint64_t gap)
+      : background_(background), from_(from), gap_(gap) {}
   void OnHunk(const Hunk& hunk, const HunkContext*, const HunkContext*) override {
     Hunk absolute = hunk;
     absolute.first_offset += from_.first;
     absolute.second_offset += from_.second;
-    background_.Deliver(absolute, std::max(hunk.first_length, hunk.second_length), 0);
+    // The stretch between two hunks has the same length in both files.
+    const bool joins = gap_ != 0 && any_ && hunk.first_offset - end_ <= gap_;
+    any_ = true;
+    end_ = hunk.first_offset + hunk.first_length;
+    background_.Deliver(absolute, std::max(hunk.first_length, hunk.second_length), 0, !joins);
   }
   void OnProgress(std::uint64_t passed) override { background_.Progress(from_.first + passed); }
 
  private:
   Background& background_;
   Place from_;
+  std::uint64_t gap_;
+  bool any_ = false;       // a hunk came in this run
+  std::uint64_t end_ = 0;  // FILE1's offset past the last one, from the run's start
 };
 
 class RunSink final : public ScanSink {
@@ -49,7 +59,7 @@ class RunSink final : public ScanSink {
 
 }  // namespace
 
-Background::Background(const FilePair& files, const BackgroundOptions& options)
+Background::Background(const ViewedFiles& files, const BackgroundOptions& options)
     : files_(files), options_(options), index_(options.limits) {
   thread_ = std::thread([this] { Loop(); });
 }
@@ -159,16 +169,17 @@ void Background::WaitWhileNotWanted(std::unique_lock<std::mutex>& lock) {
   if (restart_ || quit_) stop_ = true;
 }
 
-void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in) {
+void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in, bool opens) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (stop_) return;
   const Place& frontier = index_.frontier();
   Difference d;
   d.hunk = hunk;
   d.column = frontier.column + (hunk.first_offset - frontier.first);
-  d.number = frontier.before;
+  d.number = opens || frontier.before == 0 ? frontier.before : frontier.before - 1;
   d.count = count;
   d.only_in = only_in;
+  d.opens = opens || frontier.before == 0;
   index_.Add(d);
   index_.set_reached_first(hunk.first_offset + hunk.first_length);
   const bool shown = d.column < want_last_ && d.column + d.columns() > want_first_;
@@ -218,11 +229,8 @@ void Background::Loop() {
         if (options_.window != 0) align.window = options_.window;
         align.threads = options_.threads;
         align.read_size = options_.read_size != 0 ? options_.read_size : DefaultChunkSize(options_.threads);
-        AlignedSink sink(*this, from);
-        // --merge: hunks at most GAP equal bytes apart as one, as the listing joins them.
-        Outcome<AlignSummary> outcome = options_.merge_gap != 0
-                                            ? AlignMerged(first, second, align, options_.merge_gap, sink)
-                                            : Align(first, second, align, sink);
+        AlignedSink sink(*this, from, options_.merge_gap);
+        Outcome<AlignSummary> outcome = Align(first, second, align, sink);
         if (!outcome.ok()) failed = outcome.fault();
       } else {
         ScanOptions scan;

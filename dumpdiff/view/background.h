@@ -33,7 +33,7 @@ struct BackgroundOptions {
 
 class Background {
  public:
-  Background(const FilePair& files, const BackgroundOptions& options);
+  Background(const ViewedFiles& files, const BackgroundOptions& options);
   ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
@@ -65,7 +65,9 @@ class Background {
 
   // --- for the sinks ---
   // Stores one difference; waits while the view wants nothing more.
-  void Deliver(const Hunk& hunk, std::uint64_t count, int only_in);
+  // OPENS: the hunk begins a difference (with --merge, not one that joins
+  // the one before).
+  void Deliver(const Hunk& hunk, std::uint64_t count, int only_in, bool opens = true);
   void Progress(std::uint64_t first_offset);
 
  private:
@@ -78,7 +80,7 @@ class Background {
   void WaitWhileNotWanted(std::unique_lock<std::mutex>& lock);
   void Notify();
 
-  FilePair files_;
+  ViewedFiles files_;
   BackgroundOptions options_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -20,6 +20,15 @@ JumpStep LandOn(const Difference& d) {
   return step;
 }
 
+// On the first hunk of the difference that hunk D belongs to (with
+// --merge, one difference may be several), when it is kept.
+JumpStep LandOnDifference(const DifferenceIndex& index, const Difference& d) {
+  if (!d.opens) {
+    if (std::optional<Difference> first = index.Find(d.number)) return LandOn(*first);
+  }
+  return LandOn(d);
+}
+
 JumpStep Ended(Landing landing) {
   JumpStep step;
   step.landing = landing;
@@ -42,7 +51,7 @@ JumpStep StepEnd(const DifferenceIndex& index, const Goal& goal) {
 JumpStep StepAfterColumn(const DifferenceIndex& index, const Goal& goal) {
   Difference found;
   switch (index.FirstEndingAfter(goal.value, found)) {
-    case Answer::found: return LandOn(found);
+    case Answer::found: return LandOnDifference(index, found);
     case Answer::none: return Ended(Landing::no_more);
     case Answer::unknown: break;
   }
@@ -66,7 +75,11 @@ JumpStep StepBeforeColumn(const DifferenceIndex& index, const Goal& goal) {
   Difference found;
   const Answer answer = index.FirstEndingAfter(goal.value, found);
   if (answer == Answer::unknown) return Wait(goal, RestartTowardColumn(index, goal.value));
-  if (answer == Answer::found && found.column < goal.value) return LandOn(found);
+  // A hunk that does not open its difference: the difference began before
+  // it, and before the column, where its hunk before this one ended.
+  if (answer == Answer::found && (found.column < goal.value || !found.opens)) {
+    return LandOnDifference(index, found);
+  }
   const std::uint64_t after = answer == Answer::found ? found.number : index.end() ? index.end()->before : 0;
   if (after == 0) return Ended(Landing::none_earlier);
   return StepNumber(index, Goal{Goal::Kind::number, after - 1});

@@ -4,7 +4,7 @@
 
 namespace dumpdiff {
 
-Session::Session(const FilePair& files, const SessionOptions& options)
+Session::Session(const ViewedFiles& files, const SessionOptions& options)
     : files_(files), options_(options), aligned_(options.aligned) {
   if (options.charset == Charset::cp932) cp932_ = std::make_unique<Cp932Text>(options.codeset);
 }
@@ -315,7 +315,7 @@ Grid Session::BuildGrid() {
   const int rows = PaneRows();
   Background& background = Current();
   std::optional<Place> restart;
-  const Stretch stretch = background.Read([&](const DifferenceIndex& index) {
+  const AlignmentSpan span = background.Read([&](const DifferenceIndex& index) {
     return index.Lookup(top_row_ * kRowColumns, static_cast<std::uint64_t>(rows) * kRowColumns, &restart);
   });
   // The drawing's own restart yields to a waiting jump's run; meanwhile the
@@ -328,7 +328,7 @@ Grid Session::BuildGrid() {
       shown_grid_->rows == rows) {
     return shown_grid_->grid;
   }
-  Grid grid = BuildAlignedGrid(files_, stretch, top_row_, rows);
+  Grid grid = BuildAlignedGrid(files_, span, top_row_, rows);
   if (!restart) shown_grid_ = ShownGrid{true, top_row_, rows, grid};
   return grid;
 }
@@ -355,7 +355,9 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
     facts.reached = index.reached_first();
     return 0;
   });
-  facts.shown = Shown();
+  if (const std::optional<Difference> shown = Shown()) {
+    facts.shown = background.Read([&](const DifferenceIndex& index) { return index.Whole(*shown); });
+  }
   facts.waiting = waiting();
   // A waiting jump's progress never goes back.
   jump_progress_ = std::max(jump_progress_, background.progress_first());

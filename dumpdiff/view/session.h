@@ -32,7 +32,7 @@ struct SessionOptions {
 
 class Session {
  public:
-  Session(const FilePair& files, const SessionOptions& options);
+  Session(const ViewedFiles& files, const SessionOptions& options);
   ~Session();
 
   // A key; `c` is the character typed for Key::character. False: quit.
@@ -81,7 +81,7 @@ class Session {
   std::optional<Difference> Shown();
   Grid BuildGrid();
 
-  FilePair files_;
+  ViewedFiles files_;
   SessionOptions options_;
   std::unique_ptr<Cp932Text> cp932_;
   std::unique_ptr<Background> background_[2];  // same-offset, aligned

@@ -58,7 +58,7 @@ int RunView(const ViewRequest& request) {
   }
   std::setlocale(LC_ALL, "");
 
-  FilePair files;
+  ViewedFiles files;
   for (int s = 0; s < 2; ++s) {
     files.file[s] = sources[s].get();
     files.size[s] = *sources[s]->known_size();

@@ -126,7 +126,7 @@ class Viewer {
 
  private:
   std::unique_ptr<ByteSource> first_, second_;
-  FilePair files_;
+  ViewedFiles files_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<dumpdiff_test::SessionWaiter> waiter_;
   std::string status_;

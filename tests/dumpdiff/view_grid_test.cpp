@@ -116,7 +116,7 @@ struct Shown {
 Shown Render(const Fixture& f, bool aligned, int width, int height) {
   auto first = MemoryByteSource("a", f.first);
   auto second = MemoryByteSource("b", f.second);
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = first.get();
   files.file[1] = second.get();
   files.size[0] = f.first.size();
@@ -188,7 +188,7 @@ TEST(ViewGrid, EveryFixtureInBothModesAndBothLayouts) {
 TEST(ViewGrid, ShiftJisCharactersWholeAndAcrossARow) {
   const std::string bytes = std::string("AB\x82\xa0") + "CDEFGHIJKLM" + "\x88\x9f" + "XYZ\xb1";
   auto source = MemoryByteSource("a", bytes);
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = files.file[1] = source.get();
   files.size[0] = files.size[1] = bytes.size();
   const Grid grid = BuildSameOffsetGrid(files, 0, 2);
@@ -245,20 +245,20 @@ TEST(ViewGrid, PastFourGiB) {
   const std::uint64_t at = (std::uint64_t{1} << 32) + 0x20;
   SparseSource first("a", at + 0x100, {});
   SparseSource second("b", at + 0x103, {{at + 2, "xyz"}});
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = &first;
   files.file[1] = &second;
   files.size[0] = at + 0x100;
   files.size[1] = at + 0x103;
-  Stretch stretch;
-  stretch.start = Place{at - 0x20, at - 0x20, at - 0x20, 0};
+  AlignmentSpan span;
+  span.start = Place{at - 0x20, at - 0x20, at - 0x20, 0};
   Difference d;
   d.hunk = Hunk{at + 2, 0, at + 2, 3};
   d.column = at + 2;
-  stretch.differences.push_back(d);
-  stretch.known_until = at + 0x103;
-  stretch.known_to_end = true;
-  const Grid aligned = BuildAlignedGrid(files, stretch, at / 16, 2);
+  span.differences.push_back(d);
+  span.known_until = at + 0x103;
+  span.known_to_end = true;
+  const Grid aligned = BuildAlignedGrid(files, span, at / 16, 2);
   ASSERT_EQ(aligned.rows.size(), 2u);
   const PaneRow& a0 = aligned.rows[0].side[0];
   const PaneRow& b0 = aligned.rows[0].side[1];

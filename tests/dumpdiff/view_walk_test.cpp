@@ -45,7 +45,7 @@ void Walk(bool aligned) {
   ASSERT_GT(expected.size(), 100u);
   ASSERT_LT(expected.size(), 200u);
 
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = first.get();
   files.file[1] = second.get();
   files.size[0] = a.size();
