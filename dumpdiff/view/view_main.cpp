@@ -20,10 +20,6 @@ namespace {
 
 constexpr int kTrouble = 2;
 
-// The most threads the view's comparison uses, whose buffers stay within
-// the view's memory bound; its reads are the listing's for that count.
-constexpr unsigned kMostThreads = 8;
-
 void Say(const std::string& message) { std::cerr << "dumpdiff: " << message << "\n"; }
 
 int UsageError(const std::string& message) {
@@ -71,8 +67,9 @@ int RunView(const ViewRequest& request) {
   options.merge_gap = request.merge_gap;
   options.charset = request.cp932 ? Charset::cp932 : Charset::ascii;
   options.codeset = nl_langinfo(CODESET);
-  const unsigned threads = request.threads != 0 ? request.threads : UsableProcessors();
-  options.background.threads = threads < kMostThreads ? threads : kMostThreads;
+  // As many threads as the listing takes, with its reads: the reads of all
+  // of them together stay near 4 MiB whatever the count (DefaultChunkSize).
+  options.background.threads = request.threads != 0 ? request.threads : UsableProcessors();
   options.background.window = request.window;
 
   int ended_by = 0;
