@@ -48,16 +48,6 @@ JumpStep StepEnd(const DifferenceIndex& index, const Goal& goal) {
   return Wait(goal, RestartTowardColumn(index, ~std::uint64_t{0}));
 }
 
-JumpStep StepAfterColumn(const DifferenceIndex& index, const Goal& goal) {
-  Difference found;
-  switch (index.FirstEndingAfter(goal.value, found)) {
-    case Answer::found: return LandOnDifference(index, found);
-    case Answer::none: return Ended(Landing::no_more);
-    case Answer::unknown: break;
-  }
-  return Wait(goal, RestartTowardColumn(index, goal.value));
-}
-
 JumpStep StepNumber(const DifferenceIndex& index, const Goal& goal) {
   if (std::optional<Difference> d = index.Find(goal.value)) return LandOn(*d);
   if (index.end() && goal.value >= index.end()->before) return Ended(Landing::no_more);
@@ -68,6 +58,22 @@ JumpStep StepNumber(const DifferenceIndex& index, const Goal& goal) {
   }
   return Wait(goal);
 }
+
+// n from a column: one that begins before it and ends after it (or, with
+// --merge, a later hunk of one that does) is passed over, so that n never
+// moves the view up.
+JumpStep StepAfterColumn(const DifferenceIndex& index, const Goal& goal) {
+  Difference found;
+  switch (index.FirstEndingAfter(goal.value, found)) {
+    case Answer::found:
+      if (found.column >= goal.value && found.opens) return LandOn(found);
+      return StepNumber(index, Goal{Goal::Kind::number, found.number + 1});
+    case Answer::none: return Ended(Landing::no_more);
+    case Answer::unknown: break;
+  }
+  return Wait(goal, RestartTowardColumn(index, goal.value));
+}
+
 
 // The last difference that begins before the column: the one found when it
 // straddles it, else the one before the one found after it, by its number.

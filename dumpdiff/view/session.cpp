@@ -108,6 +108,7 @@ std::optional<Difference> Session::Shown() {
 void Session::Begin(Goal::Kind kind, std::uint64_t value, bool forward) {
   goal_ = Goal{kind, value};
   forward_ = forward;
+  stands_on_top_row_ = false;
   jump_progress_ = 0;
   message_.clear();
   Resolve();
@@ -142,6 +143,7 @@ void Session::Resolve() {
     case Landing::column:
       current_.reset();
       MoveTo(step.column / kRowColumns);
+      stands_on_top_row_ = true;
       if (toggled_ && !toggled_->landed) toggled_->landed = top_row_;
       break;
     case Landing::no_more: message_ = "no more differences"; break;
@@ -173,6 +175,7 @@ void Session::GoTo(int side, std::uint64_t offset) {
     current_.reset();
     goal_ = Goal{};
     MoveTo(offset / kRowColumns);
+    stands_on_top_row_ = true;
     return;
   }
   Begin(side == 0 ? Goal::Kind::first : Goal::Kind::second, offset);
@@ -242,28 +245,41 @@ bool Session::Scroll(Key key) {
     default: return false;
   }
   current_.reset();
+  stands_on_top_row_ = false;
   return true;
 }
 
-// n and N step from the difference that the status line names, so that n
-// never stays on it nor goes back to one that begins above the top row.
+// n and N step from the difference landed on; after a jump to an offset,
+// from the one on the top row, where the view now stands. Else n goes to
+// the first that begins on the screen or below it, and N to the last that
+// begins above it; at the end, the last that begins on the screen, so that
+// N from the end visits the last difference first.
 void Session::Next() {
-  if (const std::optional<Difference> shown = Shown()) {
-    Begin(Goal::Kind::number, shown->number + 1, true);
+  if (const std::optional<Difference> from = SteppingFrom()) {
+    Begin(Goal::Kind::number, from->number + 1, true);
   } else {
     Begin(Goal::Kind::after_column, top_row_ * kRowColumns, true);
   }
 }
 
 void Session::Previous() {
-  const std::optional<Difference> shown = Shown();
-  if (!shown) {
-    Begin(Goal::Kind::before_column, top_row_ * kRowColumns);
-  } else if (shown->number == 0) {
+  const std::optional<Difference> from = SteppingFrom();
+  if (!from) {
+    const std::uint64_t rows = top_row_ >= MaxTop() ? static_cast<std::uint64_t>(PaneRows()) : 0;
+    Begin(Goal::Kind::before_column, (top_row_ + rows) * kRowColumns);
+  } else if (from->number == 0) {
     message_ = "no earlier difference";
   } else {
-    Begin(Goal::Kind::number, shown->number - 1);
+    Begin(Goal::Kind::number, from->number - 1);
   }
+}
+
+std::optional<Difference> Session::SteppingFrom() {
+  if (current_ && Visible(*current_)) return current_;
+  if (!stands_on_top_row_) return std::nullopt;
+  const std::optional<Difference> shown = Shown();
+  if (shown && shown->column < (top_row_ + 1) * kRowColumns) return shown;
+  return std::nullopt;
 }
 
 bool Session::Press(Key key, char c) {
@@ -287,6 +303,7 @@ bool Session::Press(Key key, char c) {
         Begin(Goal::Kind::end, 0);
       } else {
         current_.reset();
+        stands_on_top_row_ = false;
         MoveTo(MaxTop());
       }
       break;

@@ -79,6 +79,9 @@ class Session {
   // The difference that the status line names: the one landed on while it
   // is in view, else the first one on the screen, when known.
   std::optional<Difference> Shown();
+  // Where n and N step from: the difference landed on, or after a jump to
+  // an offset the one on the top row; none: from the screen.
+  std::optional<Difference> SteppingFrom();
   Grid BuildGrid();
 
   ViewedFiles files_;
@@ -92,6 +95,7 @@ class Session {
   std::optional<Difference> current_;
   Goal goal_;  // what a jump waits for
   bool forward_ = false;             // the jump steps to a later difference
+  bool stands_on_top_row_ = false;   // an offset jump put the view's place on its top row
   std::uint64_t jump_progress_ = 0;  // the most that the waiting jump showed, in FILE1
   // The last grid drawn, shown again while a jump waits and the comparison
   // is away from the place shown.

@@ -173,15 +173,8 @@ TEST(ViewFarJump, NextAndPreviousVisitTheListingWithItsNumbers) {
     ASSERT_GT(count, 100u);
     {
       Viewer view(pair, aligned);
-      // A difference on the first screen is named at once, and n goes to
-      // the one after it.
-      const std::uint64_t screen = 16u * static_cast<unsigned>(ChooseLayout(kWidth, kHeight, 8).rows);
-      const std::size_t first_shown = pair.listing[0].first_offset < screen ? 1 : 0;
-      if (first_shown == 1) {
-        ASSERT_TRUE(view.WaitUntil([&] { return view.shown_number() == 1; }));
-      }
       std::uint64_t top = 0;
-      for (std::size_t k = first_shown; k < count; ++k) {
+      for (std::size_t k = 0; k < count; ++k) {
         ASSERT_TRUE(view.Press(Key::next)) << "n stalled after " << k;
         ASSERT_TRUE(view.session().current()) << "n from difference " << k;
         ASSERT_EQ(Of(*view.session().current()), pair.listing[k]) << "forward, difference " << k;

@@ -56,9 +56,12 @@ constexpr IndexState kRunning{"comparing, past the second", false, 2};
 constexpr IndexState kFirstDropped{"the first dropped", true, 1};
 
 const Case kCases[] = {
-    // next: the first difference that ends after the column.
+    // next: the first difference that begins at or after the column; one
+    // that straddles it is passed over.
     {kAllKept, {Kind::after_column, 0}, Landing::difference, 0, 0, {}, false},
-    {kAllKept, {Kind::after_column, 105}, Landing::difference, 0, 0, {}, false},
+    {kAllKept, {Kind::after_column, 100}, Landing::difference, 0, 0, {}, false},
+    {kAllKept, {Kind::after_column, 105}, Landing::difference, 1, 0, {}, false},
+    {kAllKept, {Kind::after_column, 302}, Landing::no_more, {}, 0, {}, false},
     {kAllKept, {Kind::after_column, 110}, Landing::difference, 1, 0, {}, false},
     {kAllKept, {Kind::after_column, 305}, Landing::no_more, {}, 0, {}, false},
     {kRunning, {Kind::after_column, 305}, Landing::waiting, {}, 0, {Kind::after_column, 305}, false},
