@@ -14,6 +14,7 @@ namespace {
 // progress shown. Waking it for every difference found would cost the
 // view a drawing, and the run a system call, for each.
 constexpr std::chrono::milliseconds kProgressInterval{50};
+constexpr unsigned kClockEvery = 256;
 
 // The aligner's hunks, each laid out on its own. With --merge (GAP not 0)
 // those at most GAP equal bytes apart are one difference, as HunkMerger
@@ -123,6 +124,9 @@ void Background::RestartLocked(const Place& p) {
 }
 
 bool Background::TimeToTell(bool shown_or_reached) {
+  // The clock only every so many differences: dense pairs bring hundreds of
+  // thousands of them in a tenth of a second.
+  if (!shown_or_reached && ++untold_ % kClockEvery != 0) return false;
   const auto now = std::chrono::steady_clock::now();
   if (!shown_or_reached && now - told_at_ < kProgressInterval) return false;
   told_at_ = now;

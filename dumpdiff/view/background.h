@@ -96,6 +96,7 @@ class Background {
   std::atomic<std::uint64_t> progress_first_{0};
   Place run_start_;
   std::chrono::steady_clock::time_point told_at_;
+  unsigned untold_ = 0;  // differences and progress reports since the clock was read
   void (*notify_)(void*) = nullptr;
   void* notify_context_ = nullptr;
   std::thread thread_;

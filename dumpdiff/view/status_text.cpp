@@ -118,8 +118,11 @@ std::vector<std::string> HelpLines() {
     lines.push_back(line);
   }
   lines.push_back("");
-  lines.push_back("Cells: green (or reverse video) bytes differ; -- is a gap where the other");
-  lines.push_back("file's bytes were inserted or deleted. Any key closes this help.");
+  lines.push_back("Cells: green (or reverse video) where the two files' bytes differ, in the");
+  lines.push_back("character column too; equal bytes never, also inside a changed hunk.");
+  lines.push_back("-- is a gap where the other file's bytes were inserted or deleted.");
+  lines.push_back("n and N step from the difference landed on (or on the top row after o);");
+  lines.push_back("--merge groups the steps only. Any key closes this help.");
   return lines;
 }
 
