@@ -215,6 +215,25 @@ TEST(ViewFarJump, NextGoesPastWhatIsShown) {
       ASSERT_TRUE(view.Press(Key::next));
       EXPECT_GE(view.session().top_row(), end_top) << "n after End moved up: " << view.status();
     }
+    // A difference that begins above the top row and ends on it, nothing
+    // landed on: n passes over it, down.
+    std::size_t straddled = 0;
+    for (const Listed& l : pair.listing) {
+      // Its 17th byte of FILE1 is a row below its first: o puts that row on top.
+      if (l.first_length >= 17) break;
+      ++straddled;
+    }
+    ASSERT_LT(straddled, pair.listing.size()) << "no long difference in the pair";
+    ASSERT_TRUE(view.GoTo(pair.listing[straddled].first_offset + 16));
+    ASSERT_TRUE(view.Press(Key::down));
+    ASSERT_TRUE(view.Press(Key::up));
+    const std::uint64_t straddling_top = view.session().top_row();
+    ASSERT_TRUE(view.WaitUntil([&] { return view.shown_number() >= 1; }));
+    ASSERT_EQ(view.shown_number(), static_cast<long>(straddled + 1)) << view.status();
+    ASSERT_TRUE(view.Press(Key::next));
+    ASSERT_TRUE(view.session().current());
+    EXPECT_EQ(view.session().current()->number, straddled + 1) << view.status();
+    EXPECT_GE(view.session().top_row(), straddling_top) << "n moved up to the difference it stood in";
     for (std::size_t k : {std::size_t{10}, pair.listing.size() / 2, pair.listing.size() - 2}) {
       const Listed& target = pair.listing[k];
       ASSERT_TRUE(view.GoTo(target.first_offset));
