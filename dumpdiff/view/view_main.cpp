@@ -10,8 +10,8 @@
 #include <new>
 #include <system_error>
 
+#include "settings/core_options.h"
 #include "source/byte_source.h"
-#include "source/processors.h"
 #include "view/session.h"
 #include "view/terminal.h"
 
@@ -68,8 +68,10 @@ int RunView(const ViewRequest& request) {
   options.charset = request.cp932 ? Charset::cp932 : Charset::ascii;
   options.codeset = nl_langinfo(CODESET);
   // As many threads as the listing takes, with its reads: the reads of all
-  // of them together stay near 4 MiB whatever the count (DefaultChunkSize).
-  options.background.threads = request.threads != 0 ? request.threads : UsableProcessors();
+  // of them together stay near 4 MiB whatever the count (DefaultReadSize).
+  CompareSettings threads;
+  threads.threads = request.threads;
+  options.background.threads = ThreadsOf(threads);
   options.background.window = request.window;
 
   int ended_by = 0;
