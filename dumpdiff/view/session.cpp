@@ -110,6 +110,7 @@ void Session::Begin(Goal::Kind kind, std::uint64_t value, bool forward) {
   forward_ = forward;
   stands_on_top_row_ = false;
   jump_progress_ = 0;
+  jump_shown_ = false;
   message_.clear();
   Resolve();
   TellWant();
@@ -129,7 +130,10 @@ void Session::Resolve() {
   const JumpStep step = background.Read([&](const DifferenceIndex& index) { return StepJump(index, goal); });
   if (step.restart) {
     background.RestartFrom(*step.restart);
-    jump_progress_ = step.restart->first;  // the jump's progress begins again there
+    // A jump's progress begins where its run does; once shown, a later
+    // restart (a step back by number after a look by column) never shows
+    // it less.
+    if (!jump_shown_) jump_progress_ = step.restart->first;
   }
   goal_ = step.goal;
   using Landing = JumpStep::Landing;
@@ -378,6 +382,7 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   facts.waiting = waiting();
   // A waiting jump's progress never goes back.
   jump_progress_ = std::max(jump_progress_, background.progress_first());
+  jump_shown_ = waiting();
   facts.progress = jump_progress_;
   facts.first_size = files_.size[0];
   facts.merge_given = options_.merge_given;

@@ -97,6 +97,7 @@ class Session {
   bool forward_ = false;             // the jump steps to a later difference
   bool stands_on_top_row_ = false;   // an offset jump put the view's place on its top row
   std::uint64_t jump_progress_ = 0;  // the most that the waiting jump showed, in FILE1
+  bool jump_shown_ = false;          // its progress was shown: it never goes back now
   // The last grid drawn, shown again while a jump waits and the comparison
   // is away from the place shown.
   struct ShownGrid {
