@@ -576,7 +576,7 @@ class ViewManyDifferences(ViewBase):
         self.wait_started()
         self.term.keys("End")
         self.term.wait_for(self.at_the_end, why="(End)")
-        for k in (self.FLIPS, self.FLIPS - 1, self.FLIPS - 2):
+        for k in range(self.FLIPS, self.FLIPS - 40, -1):
             self.term.keys("N")
             self.term.wait_for(self.landed(k, expected[k - 1]), why="(N to %d)" % k)
         self.term.keys("Home")
@@ -597,15 +597,13 @@ class ViewManyDifferences(ViewBase):
         self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
         self.term.keys("End")
         self.term.wait_for(self.at_the_end, why="(End after o, End, Home)")
-        # From the start, n far past what is kept ahead of it: o near the
-        # end, back with Home, then the first differences in order.
+        # From the start again, after all that: the first differences in
+        # order, with the listing's numbers.
         self.term.keys("Home")
         self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
-        for k in (1, 2, 3):
+        for k in range(1, 41):
             self.term.keys("n")
-            self.term.wait_for(lambda s: (shown_difference(s) or (0,))[0] >= k and "comparing" not in status(s))
-        number, line = shown_difference(self.term.screen())
-        self.assertEqual(expected[number - 1], line)
+            self.term.wait_for(self.landed(k, expected[k - 1]), why="(n to %d)" % k)
         self.term.keys("q")
         self.assert_restored(0)
 
