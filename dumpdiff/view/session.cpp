@@ -228,7 +228,6 @@ void Session::PressInPrompt(Key key, char c) {
   const OffsetPrompt::Answer answer = prompt_.Press(key, c);
   switch (answer.kind) {
     case OffsetPrompt::Answer::Kind::go: GoTo(answer.side, answer.offset); break;
-    case OffsetPrompt::Answer::Kind::refused: message_ = answer.message; break;
     case OffsetPrompt::Answer::Kind::editing:
     case OffsetPrompt::Answer::Kind::cancelled: break;
   }
@@ -250,6 +249,35 @@ bool Session::Scroll(Key key) {
   }
   current_.reset();
   stands_on_top_row_ = false;
+  return true;
+}
+
+// The help screen's lines shown at once: all of them, or where they do not
+// fit, all but the last line, which tells where they are.
+std::size_t Session::HelpRowsShown(std::size_t count, int height) {
+  const std::size_t lines = static_cast<std::size_t>(std::max(height, 1));
+  return count <= lines ? count : std::max<std::size_t>(lines - 1, 1);
+}
+
+// The keys that scroll the help screen; false for every other key.
+bool Session::ScrollHelp(Key key) {
+  const std::size_t count = HelpLines(width_).size();
+  const std::size_t shown = HelpRowsShown(count, height_);
+  const std::size_t last = count - shown;
+  const std::size_t page = std::max<std::size_t>(shown - 1, 1);
+  switch (key) {
+    case Key::up: help_top_ = help_top_ > 0 ? help_top_ - 1 : 0; break;
+    case Key::down:
+    case Key::enter: help_top_ += 1; break;
+    case Key::wheel_up: help_top_ = help_top_ > 3 ? help_top_ - 3 : 0; break;
+    case Key::wheel_down: help_top_ += 3; break;
+    case Key::page_up: help_top_ = help_top_ > page ? help_top_ - page : 0; break;
+    case Key::page_down: help_top_ += page; break;
+    case Key::home: help_top_ = 0; break;
+    case Key::end: help_top_ = last; break;
+    default: return false;
+  }
+  help_top_ = std::min(help_top_, last);
   return true;
 }
 
@@ -289,7 +317,7 @@ std::optional<Difference> Session::SteppingFrom() {
 bool Session::Press(Key key, char c) {
   const bool no_key = key == Key::resize || key == Key::none;
   if (help_ && !no_key) {
-    help_ = false;
+    if (!ScrollHelp(key)) help_ = false;
     return true;
   }
   if (prompt_.open()) {
@@ -313,11 +341,14 @@ bool Session::Press(Key key, char c) {
       break;
     case Key::next: Next(); break;
     case Key::previous: Previous(); break;
-    case Key::go_first: prompt_.Open(0); break;
-    case Key::go_second: prompt_.Open(1); break;
+    case Key::go_first: prompt_.Open(0, files_.size); break;
+    case Key::go_second: prompt_.Open(1, files_.size); break;
     case Key::toggle:
     case Key::tab: Toggle(); break;
-    case Key::help: help_ = true; break;
+    case Key::help:
+      help_ = true;
+      help_top_ = 0;
+      break;
     case Key::escape: Stop(); break;
     case Key::quit: return false;
     case Key::resize: MoveTo(top_row_); break;
@@ -390,15 +421,29 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   return facts;
 }
 
+void Session::RenderHelp(Screen& screen) {
+  const std::vector<std::string> lines = HelpLines(screen.width());
+  const std::size_t shown = HelpRowsShown(lines.size(), screen.height());
+  help_top_ = std::min(help_top_, lines.size() - shown);
+  for (std::size_t i = 0; i < shown; ++i) screen.Put(0, static_cast<int>(i), lines[help_top_ + i], Style::plain);
+  if (shown < lines.size()) {
+    const std::string where = HelpScrollLine(help_top_, shown, lines.size(), screen.width());
+    screen.Put(0, screen.height() - 1, where + std::string(static_cast<std::size_t>(screen.width()), ' '),
+               Style::status);
+  }
+}
+
 void Session::Render(Screen& screen) {
   const Layout layout = CurrentLayout();
   if (!layout.fits) {
-    screen.Put(0, 0, TooSmallText(layout.digits), Style::plain);
+    int y = 0;
+    for (const std::string& line : TooSmallLines(layout.digits, screen.width(), screen.height())) {
+      screen.Put(0, y++, line, Style::plain);
+    }
     return;
   }
   if (help_) {
-    int y = 0;
-    for (const std::string& line : HelpLines()) screen.Put(0, y++, line, Style::plain);
+    RenderHelp(screen);
     return;
   }
   const Grid grid = BuildGrid();
@@ -407,10 +452,13 @@ void Session::Render(Screen& screen) {
     shown_fault_ = grid.fault;
   }
   DrawPanes(screen, layout, grid, options_.names, options_.charset, cp932_.get());
-  const std::string status = StatusLine(GatherStatus(grid, layout.digits));
+  const std::string status = StatusLine(GatherStatus(grid, layout.digits), screen.width());
   screen.Put(0, layout.status_y, status + std::string(static_cast<std::size_t>(screen.width()), ' '), Style::status);
   if (prompt_.open()) {
-    screen.Put(0, layout.help_y, PromptLine(options_.names[prompt_.side()], prompt_.typed()), Style::plain);
+    const PromptText prompt =
+        PromptLine(options_.names[prompt_.side()], prompt_.typed(), prompt_.note(), screen.width());
+    screen.Put(0, layout.help_y, prompt.text, Style::plain);
+    screen.PlaceCursor(prompt.cursor, layout.help_y);
   } else {
     screen.Put(0, layout.help_y, KeyLine(), Style::help);
   }

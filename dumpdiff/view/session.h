@@ -69,6 +69,9 @@ class Session {
   void Stop();
   void PressInPrompt(Key key, char c);
   bool Scroll(Key key);
+  static std::size_t HelpRowsShown(std::size_t count, int height);
+  bool ScrollHelp(Key key);
+  void RenderHelp(Screen& screen);
   void Next();
   void Previous();
   void GoTo(int side, std::uint64_t offset);
@@ -117,6 +120,7 @@ class Session {
   std::optional<ToggledFrom> toggled_;
   std::string message_;
   bool help_ = false;
+  std::size_t help_top_ = 0;  // the help screen's first line shown
   OffsetPrompt prompt_;
   int width_ = 80;
   int height_ = 24;

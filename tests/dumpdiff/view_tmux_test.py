@@ -78,6 +78,21 @@ class Tmux:
     def resize(self, width, height):
         self.tmux("resize-window", "-x", str(width), "-y", str(height))
 
+    def cursor(self):
+        """(visible, x, y) of the pane's cursor."""
+        flag, x, y = self.tmux("display-message", "-p", "#{cursor_flag} #{cursor_x} #{cursor_y}").stdout.split()
+        return flag == "1", int(x), int(y)
+
+    def wait_for_cursor(self, test, why=""):
+        deadline = time.monotonic() + WAIT
+        while True:
+            cursor = self.cursor()
+            if test(cursor):
+                return cursor
+            if time.monotonic() > deadline:
+                raise AssertionError("waited %gs for the cursor %s: %s" % (WAIT, why, cursor))
+            time.sleep(0.02)
+
     def alternate_on(self):
         return self.tmux("display-message", "-p", "#{alternate_on}").stdout.strip()
 
@@ -371,6 +386,173 @@ class View(ViewBase):
         self.assert_restored(2)
 
 
+# Two builds in folders whose long names agree up to the last ones, as a
+# user's two releases do: at 80 columns the names do not fit.
+LONG_FOLDER = "builds/native-module/releases/%s-nightly/x86_64-linux-gnu/lib"
+LONG_NAMES = (LONG_FOLDER % "2026-11-30" + "/libnative-module.so.4.12.0",
+              LONG_FOLDER % "2026-12-07" + "/libnative-module.so.4.13.0")
+
+
+class StatusAndPrompts(ViewBase):
+    """The status line, the headings, the offset prompt and the help screen
+    at 80 columns."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir, width=80, height=24)
+        rng = random.Random(30)
+        self.edits = [(0x100, 0, 8), (0x1200, 16, 0), (0x4000, 5, 9)]
+        self.a, self.b = planted_pair(rng, 0x10000, self.edits)
+        for name, data in zip(LONG_NAMES, (self.a, self.b)):
+            os.makedirs(os.path.join(self.dir, os.path.dirname(name)), exist_ok=True)
+            self.write(name, data)
+        self.write("a", self.a)
+        self.write("b", self.b)
+
+    def prompt_line(self, screen):
+        return screen.rstrip("\n").split("\n")[-1]
+
+    def test_long_names_at_80_and_200_columns(self):
+        hunks = listing("--shifts", *LONG_NAMES, cwd=self.dir)
+        self.assertEqual(len(hunks), len(self.edits))
+        self.view("--shifts", *LONG_NAMES)
+        screen = self.wait_started()
+        # One pane above the other; each heading ends with its own file's name.
+        lines = screen.split("\n")
+        headings = [l for l in lines if l.startswith("...")]
+        self.assertEqual(len(headings), 2, screen)
+        for heading, name in zip(headings, LONG_NAMES):
+            self.assertTrue(name.endswith(heading.strip()[3:]), heading)
+            self.assertIn(os.path.basename(name), heading)
+        # Each difference: its number, its kind and the progress in 80 columns.
+        for k, hunk in enumerate(hunks, 1):
+            kind = hunk.split(" ")[-1]
+            self.term.keys("n")
+            screen = self.term.wait_for(
+                lambda s: re.search(r"hunk %d/%d\b.* %s  compared all$" % (k, len(hunks), kind), status(s))
+                and top_offsets(s) is not None, why="(hunk %d, %s)" % (k, kind))
+            self.assertLessEqual(len(status(screen)), 80)
+        # At 200 columns the hunk is whole as the listing writes it, and
+        # what is left of the names is their files' names.
+        self.term.resize(200, 24)
+        screen = self.term.wait_for(lambda s: shown_difference(s) == (len(hunks), hunks[-1]),
+                                    why="(the last hunk whole)")
+        line = status(screen)
+        self.assertNotIn("builds/", line)
+        self.assertIn("libnative-module.so.4.12.0 | libnative-module.so.4.13.0", line)
+        self.term.resize(80, 24)
+        self.wait_started()
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_the_prompt_says_why_and_shows_the_cursor(self):
+        self.view("a", "b")
+        self.wait_started()
+        self.assertFalse(self.term.cursor()[0], "no cursor outside the prompt")
+        label = "Go to offset in a (hex, Tab: other file): "
+        self.term.keys("o")
+        screen = self.term.wait_for(label.rstrip())
+        visible, x, y = self.term.wait_for_cursor(lambda c: c[0], why="(shown in the prompt)")
+        self.assertEqual((x, y), (len(label), self.term.height - 1))
+        # A key that is no digit is refused, and the prompt says so.
+        self.term.literal("xyz")
+        screen = self.term.wait_for("'z' is not a hexadecimal digit")
+        self.assertTrue(self.prompt_line(screen).startswith(label + "   'z'"), self.prompt_line(screen))
+        self.term.literal("12")
+        screen = self.term.wait_for(lambda s: self.prompt_line(s) == label + "12")
+        self.term.wait_for_cursor(lambda c: c == (True, len(label) + 2, self.term.height - 1),
+                                  why="(after the digits)")
+        # Ctrl-U erases what is typed.
+        self.term.keys("C-u")
+        self.term.wait_for(lambda s: self.prompt_line(s) == label.rstrip())
+        self.term.wait_for_cursor(lambda c: c == (True, len(label), self.term.height - 1), why="(erased)")
+        # Past the end of the 64 KiB file: not taken, and said.
+        self.term.literal("10000")
+        self.term.keys("Enter")
+        screen = self.term.wait_for("past the end: the last offset is ffff")
+        # The label shortens to leave the note room; the digits stay.
+        self.assertEqual(self.prompt_line(screen), "Go to offset in a: 10000   past the end: the last offset is ffff")
+        # Backspace takes the last digit back: 0x1000 is inside.
+        self.term.keys("BSpace")
+        self.term.wait_for(lambda s: self.prompt_line(s) == label + "1000")
+        self.term.keys("Enter")
+        self.term.wait_for(lambda s: "next/prev diff" in self.prompt_line(s) and top_offsets(s) == (0x1000, 0x1000))
+        self.term.wait_for_cursor(lambda c: not c[0], why="(hidden after the prompt)")
+        # Enter with nothing typed keeps the prompt open and says what it wants.
+        self.term.keys("O")
+        self.term.wait_for("Go to offset in b")
+        self.term.keys("Enter")
+        self.term.wait_for("type a hexadecimal offset, or Esc")
+        self.term.keys("Escape")
+        self.term.wait_for(lambda s: "next/prev diff" in self.prompt_line(s))
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def help_words(self, screen):
+        return " ".join(screen.split())
+
+    def test_the_help_scrolls_and_nothing_is_cut(self):
+        # All of the help on a terminal large enough for it.
+        self.term = Tmux(self.dir, width=200, height=60)
+        self.view("a", "b")
+        self.wait_started()
+        self.term.keys("?")
+        whole = self.term.wait_for("any other key closes it")
+        whole_lines = [l.rstrip() for l in whole.rstrip("\n").split("\n")]
+        self.assertEqual(whole_lines[0], "dumpdiff --view: keys")
+        self.assertNotIn("lines 1-", whole)
+        self.term.keys("x")
+        self.wait_started()
+        # At 80x12 it scrolls a line at a time; read it all, line by line.
+        self.term.resize(80, 12)
+        self.term.keys("?")
+        screen = self.term.wait_for(re.compile(r"^lines 1-11 of (\d+)", re.M))
+        count = int(re.search(r"^lines 1-11 of (\d+)", screen, re.M).group(1))
+        self.assertGreater(count, 11)
+        read = []
+        for first in range(1, count - 11 + 2):
+            screen = self.term.wait_for(re.compile(r"^lines %d-%d of %d" % (first, first + 10, count), re.M))
+            lines = screen.rstrip("\n").split("\n")
+            self.assertTrue(all(len(l) <= 80 for l in lines))
+            read.append(lines[0])
+            if first + 10 < count:
+                self.term.keys("Down")
+        read += lines[1:11]
+        self.assertEqual(self.help_words("\n".join(read)), self.help_words("\n".join(whole_lines)))
+        # Down at the end stays; Home, End, Page Down and Page Up move.
+        self.term.keys("Down")
+        self.term.keys("Home")
+        self.term.wait_for(re.compile(r"\Adumpdiff --view: keys\n(.*\n)*lines 1-11 of %d" % count))
+        self.term.keys("NPage")
+        self.term.wait_for(re.compile(r"^lines 11-21 of %d" % count, re.M))
+        self.term.keys("PPage")
+        self.term.wait_for(re.compile(r"^lines 1-11 of %d" % count, re.M))
+        self.term.keys("End")
+        self.term.wait_for(re.compile(r"closes it\.\s*\nlines %d-%d of %d" % (count - 10, count, count)))
+        # Any other key closes it.
+        self.term.keys("x")
+        self.wait_started()
+        self.term.resize(200, 60)
+        self.wait_started()
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_the_too_small_message_wraps(self):
+        self.view("a", "b")
+        self.wait_started()
+        self.term.resize(30, 10)
+        screen = self.term.wait_for("too small")
+        text = " ".join(screen.split())
+        self.assertIn("The terminal is too small (30x10): the view needs 76 columns and 6 lines.", text)
+        self.assertIn("press q to quit", text)
+        self.assertTrue(all(len(l) <= 30 for l in screen.split("\n")))
+        self.term.resize(80, 24)
+        self.wait_started()
+        self.term.keys("q")
+        self.assert_restored(0)
+
+
 class ViewPastFourGiB(ViewBase):
     """A 5 GiB sparse pair with 6 bytes inserted past 2^32: End (stopped once
     with Esc, then let run), back to the start, and the hunk; the process's
@@ -643,7 +825,7 @@ def load_tests(loader, tests, pattern):
     """The 5 GiB pair and the many differences run only when named: each
     has a ctest entry of its own."""
     suite = unittest.TestSuite()
-    for case in (View, ViewColoursOnACompiledPair, NotATerminal):
+    for case in (View, ViewColoursOnACompiledPair, StatusAndPrompts, NotATerminal):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
