@@ -2,7 +2,7 @@
 
 namespace dumpdiff {
 
-std::optional<std::string> LengthChange(const FilePair& files, const std::string names[2]) {
+std::optional<std::string> LengthChange(const ViewedFiles& files, const std::string names[2]) {
   for (int s = 0; s < 2; ++s) {
     if (files.file[s] == nullptr) continue;
     Outcome<std::optional<std::uint64_t>> now = files.file[s]->current_size();

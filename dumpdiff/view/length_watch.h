@@ -12,6 +12,6 @@ namespace dumpdiff {
 // "NAME: grew to N bytes since it was opened; ..." or "NAME: shrank to N
 // bytes ...", for the first of the two files whose length is no longer the
 // one it had; none while both keep theirs.
-std::optional<std::string> LengthChange(const FilePair& files, const std::string names[2]);
+std::optional<std::string> LengthChange(const ViewedFiles& files, const std::string names[2]);
 
 }  // namespace dumpdiff

@@ -65,8 +65,17 @@ void DrawPaneRow(Screen& screen, int x, int y, int digits, const PaneRow& row, c
   }
   const int text_x = hex_x + 3 * kRowColumns + 1;
   for (int c = 0; c <= kRowColumns; ++c) {
-    if (!characters.glyphs[c].empty()) screen.PutGlyph(text_x + c, y, characters.glyphs[c], Style::plain);
-    else screen.PutGlyph(text_x + c, y, "", Style::plain);
+    if (characters.glyphs[c].empty()) {
+      screen.PutGlyph(text_x + c, y, "", Style::plain);
+      continue;
+    }
+    // A character is marked as its bytes are: one that differs, the whole
+    // double-byte character when either of its bytes does.
+    bool differs = c < kRowColumns && row.cells[c].mark == Mark::differs;
+    if (c + 1 < kRowColumns && characters.glyphs[c + 1].empty() && row.cells[c + 1].mark == Mark::differs) {
+      differs = true;
+    }
+    screen.PutGlyph(text_x + c, y, characters.glyphs[c], differs ? Style::differs : Style::plain);
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace dumpdiff {
 
-Session::Session(const FilePair& files, const SessionOptions& options)
+Session::Session(const ViewedFiles& files, const SessionOptions& options)
     : files_(files), options_(options), aligned_(options.aligned) {
   if (options.charset == Charset::cp932) cp932_ = std::make_unique<Cp932Text>(options.codeset);
 }
@@ -86,17 +86,33 @@ bool Session::Visible(const Difference& d) const {
 }
 
 // A difference lands on a row near the top, with a little of what comes
-// before it above.
+// before it above; a step forward never moves the view up.
 void Session::Land(const Difference& d) {
   current_ = d;
   const std::uint64_t context = static_cast<std::uint64_t>(std::min(2, PaneRows() / 4));
   const std::uint64_t row = d.column / kRowColumns;
   goal_ = Goal{};
-  MoveTo(row > context ? row - context : 0);
+  const std::uint64_t top = row > context ? row - context : 0;
+  MoveTo(forward_ ? std::max(top, top_row_) : top);
 }
 
-void Session::Begin(Goal::Kind kind, std::uint64_t value) {
+std::optional<Difference> Session::Shown() {
+  if (current_ && Visible(*current_)) return current_;
+  const std::uint64_t top = top_row_ * kRowColumns;
+  const std::uint64_t bottom = (top_row_ + static_cast<std::uint64_t>(PaneRows())) * kRowColumns;
+  return Current().Read([&](const DifferenceIndex& index) -> std::optional<Difference> {
+    Difference d;
+    if (index.FirstEndingAfter(top, d) == DifferenceIndex::Answer::found && d.column < bottom) return d;
+    return std::nullopt;
+  });
+}
+
+void Session::Begin(Goal::Kind kind, std::uint64_t value, bool forward) {
   goal_ = Goal{kind, value};
+  forward_ = forward;
+  stands_on_top_row_ = false;
+  jump_progress_ = 0;
+  jump_shown_ = false;
   message_.clear();
   Resolve();
   TellWant();
@@ -114,7 +130,13 @@ void Session::Resolve() {
   }
   const Goal goal = goal_;
   const JumpStep step = background.Read([&](const DifferenceIndex& index) { return StepJump(index, goal); });
-  if (step.restart) background.RestartFrom(*step.restart);
+  if (step.restart) {
+    background.RestartFrom(*step.restart);
+    // A jump's progress begins where its run does; once shown, a later
+    // restart (a step back by number after a look by column) never shows
+    // it less.
+    if (!jump_shown_) jump_progress_ = step.restart->first;
+  }
   goal_ = step.goal;
   using Landing = JumpStep::Landing;
   switch (step.landing) {
@@ -127,6 +149,8 @@ void Session::Resolve() {
     case Landing::column:
       current_.reset();
       MoveTo(step.column / kRowColumns);
+      stands_on_top_row_ = true;
+      if (toggled_ && !toggled_->landed) toggled_->landed = top_row_;
       break;
     case Landing::no_more: message_ = "no more differences"; break;
     case Landing::none_earlier: message_ = "no earlier difference"; break;
@@ -157,14 +181,29 @@ void Session::GoTo(int side, std::uint64_t offset) {
     current_.reset();
     goal_ = Goal{};
     MoveTo(offset / kRowColumns);
+    stands_on_top_row_ = true;
     return;
   }
   Begin(side == 0 ? Goal::Kind::first : Goal::Kind::second, offset);
 }
 
 // Keeps the place: the top row's first byte of FILE1 (or, where FILE1 has
-// ended, of FILE2) stays on the top row.
+// ended, of FILE2) stays on the top row; a toggle back, with the view not
+// moved since, goes back to the very row it left.
 void Session::Toggle() {
+  const ToggledFrom from{aligned_, top_row_, std::nullopt};
+  if (toggled_ && toggled_->aligned != aligned_ && toggled_->landed == top_row_) {
+    const std::uint64_t row = toggled_->top_row;
+    goal_ = Goal{};
+    current_.reset();
+    TellWant();
+    aligned_ = !aligned_;
+    toggled_ = from;
+    toggled_->landed = row;
+    MoveTo(row);
+    return;
+  }
+  toggled_ = from;
   const Grid grid = BuildGrid();
   int side = 0;
   std::uint64_t offset = 0;
@@ -180,6 +219,7 @@ void Session::Toggle() {
   if (offset >= files_.size[side]) offset = files_.size[side] == 0 ? 0 : files_.size[side] - 1;
   if (!aligned_) {
     MoveTo(offset / kRowColumns);
+    toggled_->landed = top_row_;
   } else {
     top_row_ = 0;
     Begin(side == 0 ? Goal::Kind::first : Goal::Kind::second, offset);
@@ -210,6 +250,7 @@ bool Session::Scroll(Key key) {
     default: return false;
   }
   current_.reset();
+  stands_on_top_row_ = false;
   return true;
 }
 
@@ -242,20 +283,37 @@ bool Session::ScrollHelp(Key key) {
   return true;
 }
 
+// n and N step from the difference landed on; after a jump to an offset,
+// from the one on the top row, where the view now stands. Else n goes to
+// the first that begins on the screen or below it, and N to the last that
+// begins above it; at the end, the last that begins on the screen, so that
+// N from the end visits the last difference first.
 void Session::Next() {
-  const std::uint64_t from =
-      current_ && Visible(*current_) ? current_->column + current_->columns() : top_row_ * kRowColumns;
-  Begin(Goal::Kind::after_column, from);
+  if (const std::optional<Difference> from = SteppingFrom()) {
+    Begin(Goal::Kind::number, from->number + 1, true);
+  } else {
+    Begin(Goal::Kind::after_column, top_row_ * kRowColumns, true);
+  }
 }
 
 void Session::Previous() {
-  if (!current_ || !Visible(*current_)) {
-    Begin(Goal::Kind::before_column, top_row_ * kRowColumns);
-  } else if (current_->number == 0) {
+  const std::optional<Difference> from = SteppingFrom();
+  if (!from) {
+    const std::uint64_t rows = top_row_ >= MaxTop() ? static_cast<std::uint64_t>(PaneRows()) : 0;
+    Begin(Goal::Kind::before_column, (top_row_ + rows) * kRowColumns);
+  } else if (from->number == 0) {
     message_ = "no earlier difference";
   } else {
-    Begin(Goal::Kind::number, current_->number - 1);
+    Begin(Goal::Kind::number, from->number - 1);
   }
+}
+
+std::optional<Difference> Session::SteppingFrom() {
+  if (current_ && Visible(*current_)) return current_;
+  if (!stands_on_top_row_) return std::nullopt;
+  const std::optional<Difference> shown = Shown();
+  if (shown && shown->column < (top_row_ + 1) * kRowColumns) return shown;
+  return std::nullopt;
 }
 
 bool Session::Press(Key key, char c) {
@@ -269,6 +327,7 @@ bool Session::Press(Key key, char c) {
     return true;
   }
   if (!no_key) message_.clear();
+  if (!no_key && key != Key::toggle && key != Key::tab) toggled_.reset();
   if (key == Key::mouse) {
     mouse_ = !mouse_;
     message_ = mouse_ ? "mouse wheel on (Shift selects in most terminals)"
@@ -285,6 +344,7 @@ bool Session::Press(Key key, char c) {
         Begin(Goal::Kind::end, 0);
       } else {
         current_.reset();
+        stands_on_top_row_ = false;
         MoveTo(MaxTop());
       }
       break;
@@ -314,14 +374,24 @@ void Session::Resize(int width, int height) {
 
 Grid Session::BuildGrid() {
   const int rows = PaneRows();
-  if (!aligned_) return BuildSameOffsetGrid(files_, top_row_, rows);
   Background& background = Current();
   std::optional<Place> restart;
-  const Stretch stretch = background.Read([&](const DifferenceIndex& index) {
+  const AlignmentSpan span = background.Read([&](const DifferenceIndex& index) {
     return index.Lookup(top_row_ * kRowColumns, static_cast<std::uint64_t>(rows) * kRowColumns, &restart);
   });
-  if (restart) background.RestartFrom(*restart);
-  return BuildAlignedGrid(files_, stretch, top_row_, rows);
+  // The drawing's own restart yields to a waiting jump's run; meanwhile the
+  // place still shown is drawn as it was.
+  if (restart) background.ShowFrom(*restart);
+  // The same-offset grid needs nothing of the comparison, but the status
+  // line names the run on the screen.
+  if (!aligned_) return BuildSameOffsetGrid(files_, top_row_, rows);
+  if (restart && waiting() && shown_grid_ && shown_grid_->aligned && shown_grid_->top_row == top_row_ &&
+      shown_grid_->rows == rows) {
+    return shown_grid_->grid;
+  }
+  Grid grid = BuildAlignedGrid(files_, span, top_row_, rows);
+  if (!restart) shown_grid_ = ShownGrid{true, top_row_, rows, grid};
+  return grid;
 }
 
 StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
@@ -342,22 +412,20 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
     facts.top[0] = grid.rows.front().side[0].offset;
     facts.top[1] = grid.rows.front().side[1].offset;
   }
-  const std::uint64_t top = top_row_ * kRowColumns;
-  const std::uint64_t bottom = (top_row_ + static_cast<std::uint64_t>(PaneRows())) * kRowColumns;
   background.Read([&](const DifferenceIndex& index) {
     facts.complete = index.complete();
     facts.found = index.end() ? index.end()->before : index.frontier().before;
     facts.reached = index.reached_first();
-    Difference d;
-    if (current_ && Visible(*current_)) {
-      facts.shown = current_;
-    } else if (index.FirstEndingAfter(top, d) == DifferenceIndex::Answer::found && d.column < bottom) {
-      facts.shown = d;
-    }
     return 0;
   });
+  if (const std::optional<Difference> shown = Shown()) {
+    facts.shown = background.Read([&](const DifferenceIndex& index) { return index.Whole(*shown); });
+  }
   facts.waiting = waiting();
-  facts.progress = background.progress_first();
+  // A waiting jump's progress never goes back.
+  jump_progress_ = std::max(jump_progress_, background.progress_first());
+  jump_shown_ = waiting();
+  facts.progress = jump_progress_;
   facts.first_size = files_.size[0];
   facts.empty[0] = files_.size[0] == 0;
   facts.empty[1] = files_.size[1] == 0;

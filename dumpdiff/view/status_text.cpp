@@ -30,8 +30,11 @@ constexpr std::size_t kRightNamesWidth = 14;
 constexpr std::size_t kLeastMeaningWidth = 20;
 
 constexpr const char* kHelpNotes[] = {
-    "Cells: green (or reverse video) bytes differ; -- is a gap where the other file's bytes were inserted "
+    "Cells: green (or reverse video) where the two files' bytes differ, in the character column too; "
+    "equal bytes never, also inside a changed hunk. -- is a gap where the other file's bytes were inserted "
     "or deleted.",
+    "n and N step from the difference landed on, or after o, O or s from the one on the top row; --merge "
+    "groups the steps only.",
     "In the o/O prompt: Backspace erases a digit, Ctrl-U all of them, Tab switches the file, Enter goes, "
     "Esc gives up.",
     "Up, Down, Page Up, Page Down, Home and End scroll this help; any other key closes it.",

@@ -403,7 +403,7 @@ class ViewSessionTexts : public ::testing::Test {
   static constexpr int kHeight = 10;
   std::unique_ptr<ByteSource> first_;
   std::unique_ptr<ByteSource> second_;
-  FilePair files_;
+  ViewedFiles files_;
   SessionOptions options_;
 };
 

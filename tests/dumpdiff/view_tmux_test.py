@@ -12,6 +12,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -325,14 +326,15 @@ class View(ViewBase):
         self.term.literal("9003")
         self.term.keys("Enter")
         screen = self.term.wait_for(on_top(1, 0x9003))
-        # The toggle keeps FILE1's offset of the top row.
-        first = top_offsets(screen)[0]
+        # The toggle keeps FILE1's offset of the top row, and the toggle
+        # back the very row it left.
+        before = top_offsets(screen)
+        first = before[0]
         self.term.keys("s")
         screen = self.term.wait_for("same offsets")
         self.assertEqual(top_offsets(screen), (first - first % 16, first - first % 16))
         self.term.keys("s")
-        screen = self.term.wait_for(lambda s: "aligned" in status(s) and top_offsets(s)
-                                    and top_offsets(s)[0] <= first - first % 16 < top_offsets(s)[0] + 16)
+        screen = self.term.wait_for(lambda s: "aligned" in status(s) and top_offsets(s) == before)
         self.term.keys("q")
         self.assert_restored(0)
 
@@ -627,6 +629,190 @@ class ViewPastFourGiB(ViewBase):
         self.assert_restored(0)
 
 
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def green_cells(line):
+    """The characters of a captured line (capture-pane -e), each with
+    whether it is drawn in green."""
+    cells, green, i = [], False, 0
+    while i < len(line):
+        m = SGR.match(line, i)
+        if m:
+            for p in (m.group(1) or "0").split(";"):
+                if p in ("0", "39"):
+                    green = False
+                elif p == "32":
+                    green = True
+            i = m.end()
+            continue
+        cells.append((line[i], green))
+        i += 1
+    return cells
+
+
+class ViewColoursOnACompiledPair(ViewBase):
+    """Two builds of one C program (as cli_compiled_test.py makes them), every
+    screen from the start to the end, with --shifts and --merge 64 and in
+    the same-offset mode: a cell is green exactly where its column's two
+    cells differ (a byte against a gap or a blank counts as differing), in
+    the hex and in the character column."""
+
+    def setUp(self):
+        import cli_compiled_test
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir, width=160, height=100)
+        compiler = next((c for c in [os.environ.get("CC"), "cc", "gcc", "clang"] if c and shutil.which(c)), None)
+        if compiler is None:
+            self.skipTest("no C compiler found")
+        for name, added in (("a", False), ("b", True)):
+            self.write(name + ".c", cli_compiled_test.program(added).encode())
+            subprocess.run([compiler, "-O2", "-o", name, name + ".c"], cwd=self.dir, check=True,
+                           capture_output=True)
+
+    def check_screen(self, screen):
+        """The green cells of one screen against its texts; the count of green ones."""
+        lines = screen.split("\n")
+        separator = "".join(c for c, _ in green_cells(lines[0])).index("|")
+        hex_x = [10, separator + 2 + 10]
+        text_x = [x + 3 * 16 + 1 for x in hex_x]
+        green = 0
+        for line in lines[1:]:
+            cells = green_cells(line)
+            cells += [(" ", False)] * (len(lines[0]) + 200 - len(cells))
+            text = "".join(c for c, _ in cells)
+            if not re.match(r"^[0-9a-f]{8}  |^ {8}  ", text) or "|" not in text[58:separator + 1]:
+                continue
+            for c in range(16):
+                pair = [text[x + 3 * c:x + 3 * c + 2] for x in hex_x]
+                for s in (0, 1):
+                    mine, theirs = pair[s], pair[1 - s]
+                    if mine in ("--", "  "):
+                        continue
+                    differs = mine != theirs
+                    where = "row %r column %d file %d: %s against %s" % (text[:8], c, s + 1, mine, theirs)
+                    self.assertEqual(cells[hex_x[s] + 3 * c][1], differs, "hex, " + where)
+                    # (A blank's colour does not show; the capture may drop it.)
+                    if cells[text_x[s] + c][0] != " ":
+                        self.assertEqual(cells[text_x[s] + c][1], differs, "character, " + where)
+                    green += differs
+        return green
+
+    def check_mode(self, *mode):
+        self.term.close()
+        self.term = Tmux(self.dir, width=160, height=100, name="m%d" % len(mode))
+        self.view(*mode, "a", "b")
+        screen = self.wait_started()
+        green, pages = 0, 0
+        while True:
+            # Each page once the comparison has drawn it: no jump waiting,
+            # the status line naming what is on the screen.
+            settled = self.term.wait_for(lambda s: "comparing" not in status(s), colour=True)
+            green += self.check_screen(settled)
+            pages += 1
+            top = top_offsets(self.term.screen())
+            if "compared all" in status(self.term.screen()) and pages > 1 and top == last:
+                break
+            last = top
+            self.term.keys("NPage")
+            self.term.wait_for(lambda s: top_offsets(s) != last or "compared all" in status(s))
+        self.assertGreater(pages, 5)
+        self.assertGreater(green, 0)
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_aligned(self):
+        self.check_mode("--shifts")
+
+    def test_aligned_merged(self):
+        self.check_mode("--shifts", "--merge", "64")
+
+    def test_same_offsets(self):
+        self.check_mode()
+
+
+class ViewManyDifferences(ViewBase):
+    """16 MiB of random bytes against the same with 200,000 one-byte flips
+    spaced evenly: twice the differences that the view keeps. End, N from
+    the end, Home and End again, o into the middle and the steps from there
+    land, in both modes, with the listing's numbers."""
+    SIZE = 16 << 20
+    FLIPS = 200000
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir, width=200, height=50)
+        a = random.Random(30).randbytes(self.SIZE)
+        b = bytearray(a)
+        step = self.SIZE // self.FLIPS
+        for k in range(self.FLIPS):
+            b[k * step + step // 2] ^= 0x5a
+        self.write("a", a)
+        self.write("b", bytes(b))
+
+    def landed(self, number, line):
+        return lambda s: shown_difference(s) == (number, line) and "comparing" not in status(s)
+
+    def at_the_end(self, s):
+        rows = [l for l in s.split("\n") if re.match(r"^[0-9a-f]{8}  ", l)]
+        return ("compared all" in status(s) and "comparing" not in status(s) and rows
+                and rows[-1].startswith("%08x" % (self.SIZE - 16)))
+
+    def go_to(self, offset):
+        self.term.keys("o")
+        self.term.wait_for("Go to offset in a")
+        self.term.literal("%x" % offset)
+        self.term.keys("Enter")
+        return self.term.wait_for(lambda s: top_offsets(s) and top_offsets(s)[0] <= offset < top_offsets(s)[0] + 16
+                                  and shown_difference(s) and "comparing" not in status(s))
+
+    def check_mode(self, mode):
+        expected = listing(*mode, "a", "b", cwd=self.dir)
+        self.assertEqual(len(expected), self.FLIPS)
+        self.view(*mode, "a", "b")
+        self.wait_started()
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End)")
+        for k in range(self.FLIPS, self.FLIPS - 40, -1):
+            self.term.keys("N")
+            self.term.wait_for(self.landed(k, expected[k - 1]), why="(N to %d)" % k)
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after Home)")
+        # Into the middle, then End, Home, End: each lands.
+        screen = self.go_to(0x6ed000)
+        number, line = shown_difference(screen)
+        self.assertEqual(expected[number - 1], line)
+        self.term.keys("n")
+        self.term.wait_for(self.landed(number + 1, expected[number]), why="(n after o)")
+        self.term.keys("N")
+        self.term.wait_for(self.landed(number, expected[number - 1]), why="(N after n)")
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after o)")
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after o, End, Home)")
+        # From the start again, after all that: the first differences in
+        # order, with the listing's numbers.
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        for k in range(1, 41):
+            self.term.keys("n")
+            self.term.wait_for(self.landed(k, expected[k - 1]), why="(n to %d)" % k)
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_aligned(self):
+        self.check_mode(["--shifts"])
+
+    def test_same_offsets(self):
+        self.check_mode([])
+
+
 class NotATerminal(unittest.TestCase):
     def test_not_a_terminal_and_streams(self):
         with tempfile.TemporaryDirectory() as d:
@@ -653,9 +839,10 @@ class NotATerminal(unittest.TestCase):
 
 
 def load_tests(loader, tests, pattern):
-    """The 5 GiB pair runs only when named: it has a ctest entry of its own."""
+    """The 5 GiB pair and the many differences run only when named: each
+    has a ctest entry of its own."""
     suite = unittest.TestSuite()
-    for case in (View, StatusAndPrompts, NotATerminal):
+    for case in (View, ViewColoursOnACompiledPair, StatusAndPrompts, NotATerminal):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
