@@ -1,12 +1,13 @@
 #include "view/byte_search.h"
 
 #include <algorithm>
-#include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
-#include "source/page_buffer.h"
 #include "shifts/worker_pool.h"
+#include "source/page_buffer.h"
+#include "view/find_bytes.h"
 
 namespace dumpdiff {
 namespace {
@@ -16,19 +17,12 @@ namespace {
 // full of matches (zeros searched for zeros) costs no more than its starts.
 constexpr std::size_t kBackwardStep = 4096;
 
-// The starts [0, starts) of `hay`, which holds starts + length - 1 bytes.
-std::optional<std::size_t> FirstMatch(const unsigned char* hay, std::size_t starts, const std::string& pattern) {
-  const void* at = memmem(hay, starts + pattern.size() - 1, pattern.data(), pattern.size());
-  if (!at) return std::nullopt;
-  return static_cast<std::size_t>(static_cast<const unsigned char*>(at) - hay);
-}
-
 std::optional<std::size_t> LastMatch(const unsigned char* hay, std::size_t starts, const std::string& pattern) {
   for (std::size_t high = starts; high > 0;) {
     const std::size_t low = high > kBackwardStep ? high - kBackwardStep : 0;
     std::optional<std::size_t> last;
     for (std::size_t k = low; k < high;) {
-      const std::optional<std::size_t> next = FirstMatch(hay + k, high - k, pattern);
+      const std::optional<std::size_t> next = FindBytes(hay + k, high - k, pattern);
       if (!next) break;
       last = k + *next;
       k = *last + 1;
@@ -51,90 +45,96 @@ Starts StartsOf(std::uint64_t size, std::size_t length, std::uint64_t from, Sear
   return Starts{0, std::min(from, last_end)};
 }
 
-// One region's answer.
-struct RegionResult {
-  std::optional<std::uint64_t> match;
-  std::optional<Fault> fault;
-  bool stopped = false;
-};
-
 class Searcher {
  public:
-  Searcher(ByteSource& file, const std::string& pattern, SearchDirection direction, unsigned regions,
-           const SearchOptions& options, const SearchControl& control)
-      : file_(file), pattern_(pattern), direction_(direction), options_(options), control_(control),
-        buffers_(regions), results_(regions) {
+  Searcher(ByteSource& file, const std::string& pattern, Starts starts, SearchDirection direction,
+           unsigned threads, const SearchOptions& options, const SearchControl& control)
+      : file_(file), pattern_(pattern), starts_(starts), direction_(direction), options_(options),
+        control_(control), blocks_((starts.end - starts.begin + options.block - 1) / options.block),
+        buffers_(threads) {
     for (PageBuffer& buffer : buffers_) buffer.Make(options.block + pattern.size() - 1 + PageBuffer::kPage);
   }
 
-  // Looks at the regions, the nearest first; the answer of the nearest that
-  // has one (a match, a fault, or stopped), if any has.
-  std::optional<RegionResult> Batch(WorkerPool* pool, const std::vector<Starts>& regions) {
-    decided_ = regions.size();
-    std::fill(results_.begin(), results_.end(), RegionResult{});
-    auto work = [&](std::size_t k) { Region(k, regions[k]); };
+  Outcome<SearchAnswer> Run(WorkerPool* pool) {
+    auto work = [this](std::size_t k) { Take(k); };
     if (pool) {
-      pool->Run(regions.size(), work);
+      pool->Run(buffers_.size(), work);
     } else {
-      for (std::size_t k = 0; k < regions.size(); ++k) work(k);
+      work(0);
     }
-    // A region stopped before it was looked at through leaves the regions
-    // after it unanswered.
-    for (std::size_t k = 0; k < regions.size(); ++k) {
-      if (results_[k].match || results_[k].fault || results_[k].stopped) return results_[k];
+    SearchAnswer answer;
+    answer.span = starts_.end - starts_.begin;
+    // Stopped, a block before the nearest answer may not have been read.
+    if (stopped_.load()) {
+      answer.kind = SearchAnswer::Kind::stopped;
+    } else if (decided_ < blocks_) {
+      if (fault_) return *fault_;
+      answer.kind = SearchAnswer::Kind::found;
+      answer.offset = match_;
     }
-    return std::nullopt;
+    return answer;
   }
 
  private:
-  void Region(std::size_t k, Starts starts) {
-    const std::size_t length = pattern_.size();
-    RegionResult& result = results_[k];
-    while (starts.begin < starts.end) {
-      // A nearer region has its answer: this one's does not count.
-      if (decided_.load() < k) return;
+  // One thread's share: blocks in the search's order, while there are
+  // blocks before the nearest answer found so far. Thread 0 tells the
+  // progress.
+  void Take(std::size_t thread) {
+    for (;;) {
+      const std::uint64_t block = next_.fetch_add(1);
+      if (block >= blocks_ || block > decided_.load()) return;
       if (control_.stop && control_.stop->load()) {
-        result.stopped = true;
+        stopped_ = true;
         return;
       }
-      const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(options_.block, starts.end - starts.begin));
-      const std::uint64_t at = direction_ == SearchDirection::forward ? starts.begin : starts.end - count;
-      unsigned char* hay = buffers_[k].data() + at % PageBuffer::kPage;
-      if (std::optional<Fault> fault = ReadExactly(file_, at, hay, count + length - 1)) {
-        result.fault = fault;
-        Decide(k);
-        return;
-      }
-      const std::optional<std::size_t> found =
-          direction_ == SearchDirection::forward ? FirstMatch(hay, count, pattern_) : LastMatch(hay, count, pattern_);
-      if (control_.searched) control_.searched->fetch_add(count);
-      if (found) {
-        result.match = at + *found;
-        Decide(k);
-        return;
-      }
-      if (direction_ == SearchDirection::forward) {
-        starts.begin += count;
-      } else {
-        starts.end -= count;
-      }
+      Look(thread, block);
+      if (thread == 0 && control_.progressed) control_.progressed();
     }
   }
 
-  void Decide(std::size_t k) {
-    std::size_t decided = decided_.load();
-    while (k < decided && !decided_.compare_exchange_weak(decided, k)) {
+  // The block's starts, read and looked through.
+  void Look(std::size_t thread, std::uint64_t block) {
+    const std::size_t length = pattern_.size();
+    const std::uint64_t skip = block * options_.block;
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(options_.block, starts_.end - starts_.begin - skip));
+    const std::uint64_t at =
+        direction_ == SearchDirection::forward ? starts_.begin + skip : starts_.end - skip - count;
+    unsigned char* hay = buffers_[thread].data() + at % PageBuffer::kPage;
+    if (std::optional<Fault> fault = ReadExactly(file_, at, hay, count + length - 1)) {
+      Decide(block, at, fault);
+      return;
     }
+    const std::optional<std::size_t> found =
+        direction_ == SearchDirection::forward ? FindBytes(hay, count, pattern_) : LastMatch(hay, count, pattern_);
+    if (control_.searched) control_.searched->fetch_add(count);
+    if (found) Decide(block, at + *found, std::nullopt);
+  }
+
+  // The answer of `block`, a match at `offset` or a fault: the nearest wins.
+  void Decide(std::uint64_t block, std::uint64_t offset, const std::optional<Fault>& fault) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (block >= decided_.load()) return;
+    decided_ = block;
+    match_ = offset;
+    fault_ = fault;
   }
 
   ByteSource& file_;
   const std::string& pattern_;
+  Starts starts_;
   SearchDirection direction_;
   SearchOptions options_;
   SearchControl control_;
-  std::vector<PageBuffer> buffers_;
-  std::vector<RegionResult> results_;
-  std::atomic<std::size_t> decided_{0};  // the nearest region with an answer so far
+  std::uint64_t blocks_;
+  std::vector<PageBuffer> buffers_;  // one for each thread
+  std::atomic<std::uint64_t> next_{0};  // the next block to take, in the search's order
+  std::atomic<bool> stopped_{false};
+  // The nearest block with an answer so far (~0: none yet), and its answer.
+  std::mutex mutex_;
+  std::atomic<std::uint64_t> decided_{~std::uint64_t{0}};
+  std::uint64_t match_ = 0;
+  std::optional<Fault> fault_;
 };
 
 }  // namespace
@@ -149,39 +149,10 @@ std::uint64_t SearchSpan(std::uint64_t size, std::size_t pattern_length, std::ui
 Outcome<SearchAnswer> SearchBytes(ByteSource& file, std::uint64_t size, const std::string& pattern,
                                   std::uint64_t from, SearchDirection direction, WorkerPool* pool,
                                   const SearchOptions& options, const SearchControl& control) {
-  SearchAnswer answer;
-  if (pattern.empty()) return answer;
-  Starts left = StartsOf(size, pattern.size(), from, direction);
-  answer.span = left.end - left.begin;
-  const unsigned threads = pool ? pool->threads() : 1;
-  Searcher searcher(file, pattern, direction, threads, options, control);
-  std::vector<Starts> regions;
-  while (left.begin < left.end) {
-    // The next batch: a region for each thread, the nearest first.
-    regions.clear();
-    while (regions.size() < threads && left.begin < left.end) {
-      const std::uint64_t count = std::min(options.region, left.end - left.begin);
-      if (direction == SearchDirection::forward) {
-        regions.push_back(Starts{left.begin, left.begin + count});
-        left.begin += count;
-      } else {
-        regions.push_back(Starts{left.end - count, left.end});
-        left.end -= count;
-      }
-    }
-    const std::optional<RegionResult> result = searcher.Batch(pool, regions);
-    if (control.progressed) control.progressed();
-    if (!result) continue;
-    if (result->fault) return *result->fault;
-    if (result->match) {
-      answer.kind = SearchAnswer::Kind::found;
-      answer.offset = *result->match;
-    } else {
-      answer.kind = SearchAnswer::Kind::stopped;
-    }
-    return answer;
-  }
-  return answer;
+  if (pattern.empty()) return SearchAnswer{};
+  const Starts starts = StartsOf(size, pattern.size(), from, direction);
+  Searcher searcher(file, pattern, starts, direction, pool ? pool->threads() : 1, options, control);
+  return searcher.Run(pool);
 }
 
 }  // namespace dumpdiff

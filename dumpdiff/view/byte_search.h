@@ -1,9 +1,11 @@
 // A search for bytes in one file: the first match at or after an offset,
-// or the last one before it. The file is read in batches of regions, one
-// region for each thread, each read in blocks that overlap by the pattern's
-// length less one (so that a match across two reads is found); of the
-// regions of a batch the nearest one with a match gives the answer, so that
-// it is the same for every thread count and block size.
+// or the last one before it. The threads take the file's blocks in order,
+// each reading one into a buffer of its own (the reads overlap by the
+// pattern's length less one, so that a match across two is found) and
+// looking through it while it is in the processor's cache. A block with a
+// match (or a read that fails) ends the taking of blocks after it; the ones
+// before it are looked through to their ends, and the nearest answer wins:
+// the same for every thread count and block size.
 #pragma once
 
 #include <atomic>
@@ -20,25 +22,21 @@ namespace dumpdiff {
 class WorkerPool;
 
 // ---- Tuning: how the search is cut up (none of it changes an answer) -------
-// The bytes of the starts that one read covers, read into a buffer of its
-// thread's that stays in the processor's cache while it is scanned.
+// The starts that one read covers: its buffer stays in the processor's
+// cache while it is looked through (64 KiB and 1 MiB were slower here).
 constexpr std::size_t kSearchBlock = 256 * 1024;
-// The starts that one thread takes at a time: a few blocks, so that a batch
-// of all threads is worth their wake-up.
-constexpr std::uint64_t kSearchRegion = 4 * 1024 * 1024;
 
 enum class SearchDirection { forward, backward };
 
 struct SearchOptions {
-  std::size_t block = kSearchBlock;     // at least 1
-  std::uint64_t region = kSearchRegion;  // at least `block`
+  std::size_t block = kSearchBlock;  // at least 1
 };
 
 // What the search watches while it runs, from other threads.
 struct SearchControl {
   const std::atomic<bool>* stop = nullptr;         // when set, the search ends as stopped
   std::atomic<std::uint64_t>* searched = nullptr;  // the starts looked at so far
-  std::function<void()> progressed;                // after each batch, on the caller's thread
+  std::function<void()> progressed;                // after each block, on the thread that read it
 };
 
 struct SearchAnswer {

@@ -1,6 +1,6 @@
 // The view's search: the patterns the prompt takes, and the search through
 // a file against std::string's own find and rfind over the whole file, for
-// every block and region size, thread count and starting place of a table.
+// every block size, thread count and starting place of a table.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "test_sources.h"
 #include "shifts/worker_pool.h"
 #include "view/byte_search.h"
+#include "view/find_bytes.h"
 #include "view/search_pattern.h"
 #include "view/search_runner.h"
 
@@ -85,6 +86,38 @@ TEST(ViewSearchPattern, Longest) {
   EXPECT_NE(longer.error.find("longer than"), std::string::npos) << longer.error;
 }
 
+// ---- The kernel against find -------------------------------------------------
+
+// Bytes of two values, so that most places start like the pattern: every
+// length of block and pattern across the kernel's 16 and 64-byte steps.
+TEST(ViewSearchKernel, AgreesWithFind) {
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 1000; ++trial) {
+    const std::size_t m = 1 + random() % 70;
+    const std::size_t starts = random() % 400;
+    const char low = trial % 3 == 0 ? '\0' : 'a';
+    std::string hay(starts + m - 1, low);
+    std::string pattern(m, low);
+    for (char& c : hay) c = static_cast<char>(low + (random() % 8 == 0));
+    for (char& c : pattern) c = static_cast<char>(low + (random() % 8 == 0));
+    // Now and then the pattern itself, somewhere, or at the last start.
+    if (starts > 0 && trial % 4 == 0) hay.replace(random() % starts, m, pattern);
+    if (starts > 0 && trial % 4 == 1) hay.replace(starts - 1, m, pattern);
+    const std::size_t expected = hay.find(pattern);
+    for (FindKernel kernel : {FindKernel::widest, FindKernel::avx2, FindKernel::narrow}) {
+      const std::optional<std::size_t> found =
+          FindBytes(reinterpret_cast<const unsigned char*>(hay.data()), starts, pattern, kernel);
+      SCOPED_TRACE(testing::Message() << "trial " << trial << ", pattern " << m << ", starts " << starts);
+      if (expected == std::string::npos) {
+        EXPECT_FALSE(found.has_value());
+      } else {
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(*found, expected);
+      }
+    }
+  }
+}
+
 // ---- The search against find and rfind ---------------------------------------
 
 // The first match at or after `from`, or the last one before it.
@@ -101,12 +134,12 @@ std::optional<std::uint64_t> ReferenceSearch(const std::string& file, const std:
 }
 
 // The ways of cutting a search up: none may change an answer. The small
-// blocks put block, region and batch edges under every planted match.
+// blocks put block edges under every planted match.
 const SearchOptions kCuts[] = {
     SearchOptions{},
-    SearchOptions{64, 256},
-    SearchOptions{1000, 3000},
-    SearchOptions{4096, 16384},
+    SearchOptions{64},
+    SearchOptions{1000},
+    SearchOptions{4096},
 };
 
 struct SearchCase {
@@ -126,7 +159,7 @@ const SearchCase kSearchCases[] = {
 };
 
 // Random bytes below 0x80, with `planted` at offset 0, across the edges of
-// the cuts' blocks, regions and batches, and at the end.
+// the cuts' blocks, and at the end.
 std::string FileWith(const std::string& planted, std::size_t size, std::vector<std::uint64_t>& at) {
   std::mt19937 random(42);
   std::string file(size, '\0');
@@ -170,7 +203,7 @@ TEST(ViewSearch, AgreesWithFindAndRfind) {
       for (const auto& pool : pools) {
         for (std::uint64_t from : froms) {
           for (SearchDirection direction : {SearchDirection::forward, SearchDirection::backward}) {
-            SCOPED_TRACE(testing::Message() << "block " << cut.block << " region " << cut.region << " threads "
+            SCOPED_TRACE(testing::Message() << "block " << cut.block << " threads "
                                             << (pool ? pool->threads() : 1) << " from " << from
                                             << (direction == SearchDirection::forward ? " forward" : " backward"));
             const Outcome<SearchAnswer> answer =
@@ -316,12 +349,12 @@ TEST(ViewSearch, ReadFaults) {
     dumpdiff_test::ChangingFile file("f", bytes, c.claimed, c.fail_from);
     WorkerPool pool(3);
     const Outcome<SearchAnswer> answer =
-        SearchBytes(file, c.claimed, "b", 0, SearchDirection::forward, &pool, SearchOptions{4096, 16384});
+        SearchBytes(file, c.claimed, "b", 0, SearchDirection::forward, &pool, SearchOptions{4096});
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.fault().kind, c.kind);
     // A match before the failing reads is still found first.
     const Outcome<SearchAnswer> found =
-        SearchBytes(file, c.claimed, "a", 100, SearchDirection::forward, &pool, SearchOptions{4096, 16384});
+        SearchBytes(file, c.claimed, "a", 100, SearchDirection::forward, &pool, SearchOptions{4096});
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value().offset, 100u);
   }
