@@ -47,7 +47,8 @@ class RunSink final : public ScanSink {
 }  // namespace
 
 Background::Background(const FilePair& files, const BackgroundOptions& options)
-    : files_(files), options_(options), index_(options.limits) {
+    : files_(files), options_(options), index_(options.limits),
+      map_(files.size[0], files.size[1], options.aligned) {
   thread_ = std::thread([this] { Loop(); });
 }
 
@@ -142,6 +143,7 @@ void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in) {
   d.count = count;
   d.only_in = only_in;
   index_.Add(d);
+  map_.Add(hunk, count);
   index_.set_reached_first(hunk.first_offset + hunk.first_length);
   Notify();
   WaitWhileNotWanted(lock);
@@ -151,6 +153,7 @@ void Background::Progress(std::uint64_t first_offset) {
   std::unique_lock<std::mutex> lock(mutex_);
   progress_first_ = first_offset;
   index_.set_reached_first(first_offset);
+  map_.Reach(first_offset);
   if (first_offset >= notified_at_ + kProgressStep || first_offset < notified_at_) {
     notified_at_ = first_offset;
     Notify();
@@ -171,6 +174,7 @@ void Background::Loop() {
     }
     const Place from = index_.frontier();
     run_start_ = from;
+    map_.BeginRun(from);
     progress_first_ = from.first;
     notified_at_ = from.first;
     stop_ = false;
@@ -213,6 +217,7 @@ void Background::Loop() {
       const std::uint64_t left[2] = {files_.size[0] - std::min(files_.size[0], frontier.first),
                                      files_.size[1] - std::min(files_.size[1], frontier.second)};
       index_.Complete(Forward(frontier, std::max(left[0], left[1])));
+      map_.Complete();
       index_.set_reached_first(files_.size[0]);
     }
     Notify();

@@ -16,7 +16,9 @@
 #include "view/keys.h"
 #include "view/prompt.h"
 #include "view/screen.h"
+#include "view/search_prompt.h"
 #include "view/status_text.h"
+#include "view/view_search.h"
 
 namespace dumpdiff {
 
@@ -47,6 +49,10 @@ class Session {
   bool aligned() const { return aligned_; }
   std::uint64_t top_row() const { return top_row_; }
   bool waiting() const { return goal_.kind != Goal::Kind::none; }
+  // A search runs (on threads of its own).
+  bool searching() const { return search_.running(); }
+  // The match the last search found, while it is on the screen or not.
+  const std::optional<Match>& match() const { return search_.match(); }
   // The difference that next or previous landed on, until the view moves.
   const std::optional<Difference>& current() const { return current_; }
   // The comparison of the mode shown has reached the end of both files.
@@ -67,6 +73,12 @@ class Session {
   void Resolve();
   void Stop();
   void PressInPrompt(Key key, char c);
+  void PressInSearchPrompt(Key key, char c);
+  void RepeatSearch(SearchDirection direction);
+  void TakeSearch();
+  std::uint64_t TopOffset(int side);
+  bool MatchShown(const Grid& grid) const;
+  void DrawMaps(Screen& screen, const Layout& layout, const Grid& grid);
   bool Scroll(Key key);
   void Next();
   void Previous();
@@ -90,6 +102,8 @@ class Session {
   std::string message_;
   bool help_ = false;
   OffsetPrompt prompt_;
+  SearchPrompt search_prompt_;
+  ViewSearch search_;
   int width_ = 80;
   int height_ = 24;
   std::optional<Fault> read_fault_;

@@ -17,7 +17,8 @@ struct HelpRow {
 constexpr HelpRow kHelpRows[] = {
     {Key::down, Key::up},        {Key::page_down, Key::page_up}, {Key::home, Key::end},
     {Key::wheel_up, Key::none},  {Key::next, Key::previous},     {Key::go_first, Key::none},
-    {Key::go_second, Key::none}, {Key::toggle, Key::none},       {Key::escape, Key::none},
+    {Key::go_second, Key::none}, {Key::search, Key::none},       {Key::search_next, Key::search_previous},
+    {Key::toggle, Key::none},    {Key::escape, Key::none},
     {Key::help, Key::quit},
 };
 constexpr std::size_t kLeftNamesWidth = 20;
@@ -102,6 +103,10 @@ std::string KeyLine() {
 
 std::string PromptLine(const std::string& name, const std::string& typed) {
   return "Go to offset in " + name + " (hex, Tab: other file): " + typed;
+}
+
+std::string SearchPromptLine(const std::string& name, const std::string& typed) {
+  return "Search " + name + " (hex 7f 45 or \"text\", Tab: other file): " + typed;
 }
 
 std::vector<std::string> HelpLines() {

@@ -40,6 +40,8 @@ std::string StatusLine(const StatusFacts& facts);
 std::string KeyLine();
 // The offset prompt, with what is typed so far.
 std::string PromptLine(const std::string& name, const std::string& typed);
+// The search prompt, with what is typed so far.
+std::string SearchPromptLine(const std::string& name, const std::string& typed);
 // The help screen, from the key table.
 std::vector<std::string> HelpLines();
 
