@@ -405,6 +405,7 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   facts.waiting = waiting();
   facts.progress = background.progress_first();
   facts.first_size = files_.size[0];
+  facts.second_size = files_.size[1];
   facts.merge_given = options_.merge_given;
   facts.merge_gap = options_.merge_gap;
   return facts;

@@ -72,6 +72,20 @@ std::string Range(std::uint64_t offset, std::uint64_t length, int digits) {
   return Hex(offset, digits) + "-" + Hex(offset + length - 1, digits);
 }
 
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024 && unit + 1 < sizeof units / sizeof units[0]) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
 std::string StatusLine(const StatusFacts& facts) {
   std::string text = facts.names[0] + " | " + facts.names[1] + (facts.aligned ? "  aligned" : "  same offsets");
   if (facts.shown) text += DifferenceText(facts, *facts.shown);
@@ -86,7 +100,14 @@ std::string StatusLine(const StatusFacts& facts) {
   if (facts.merge_given) text += "  merge " + std::to_string(facts.merge_gap);
   if (!facts.fault.empty()) text = facts.fault + "  " + text;
   if (facts.top[0] && facts.top[1]) {
-    text = "top " + Hex(*facts.top[0], facts.digits) + " " + Hex(*facts.top[1], facts.digits) + "  " + text;
+    // Each file's place, and how far into the file it is, of how much.
+    const std::uint64_t sizes[2] = {facts.first_size, facts.second_size};
+    std::string top = "top " + Hex(*facts.top[0], facts.digits) + " " + Hex(*facts.top[1], facts.digits) + " ";
+    for (int s = 0; s < 2; ++s) {
+      top += std::string(s == 0 ? " " : ", ") + std::to_string(sizes[s] == 0 ? 0u : Percent(*facts.top[s], sizes[s])) +
+             "% of " + SizeText(sizes[s]);
+    }
+    text = top + "  " + text;
   }
   if (!facts.message.empty()) text = facts.message + "  " + text;
   return text;

@@ -15,6 +15,8 @@ namespace dumpdiff {
 std::string Hex(std::uint64_t value, int digits);
 // "START-END", or the lone offset of an empty range.
 std::string Range(std::uint64_t offset, std::uint64_t length, int digits);
+// A size for people: "512 B", "1.5 KiB", "100.0 GiB".
+std::string SizeText(std::uint64_t bytes);
 
 // What the status line tells, gathered by the session.
 struct StatusFacts {
@@ -31,6 +33,7 @@ struct StatusFacts {
   bool waiting = false;                 // a jump waits for the comparison
   std::uint64_t progress = 0;           // where in FILE1 its run is
   std::uint64_t first_size = 0;
+  std::uint64_t second_size = 0;
   bool merge_given = false;
   std::uint64_t merge_gap = 0;
 };

@@ -1,0 +1,47 @@
+// The status line's place: each file's top-row offset, how far into the
+// file it is, and the file's size, in words a person reads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "view/status_text.h"
+
+namespace dumpdiff {
+namespace {
+
+TEST(ViewPlace, Sizes) {
+  const struct {
+    std::uint64_t bytes;
+    const char* text;
+  } cases[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KiB"},
+      {1536, "1.5 KiB"},
+      {(std::uint64_t{1} << 20) - 1, "1024.0 KiB"},
+      {std::uint64_t{5} << 30, "5.0 GiB"},
+      {std::uint64_t{100} << 30, "100.0 GiB"},
+      {~std::uint64_t{0}, "16.0 EiB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
+}
+
+TEST(ViewPlace, TopRowAsAShareOfEachFile) {
+  const std::string names[2] = {"a", "b"};
+  StatusFacts facts;
+  facts.names = names;
+  facts.first_size = 4096;
+  facts.second_size = std::uint64_t{100} << 30;
+  facts.top[0] = 1024;
+  facts.top[1] = std::uint64_t{99} << 30;
+  facts.digits = 10;
+  const std::string line = StatusLine(facts);
+  EXPECT_EQ(line.find("top 0000000400 18c0000000  25% of 4.0 KiB, 99% of 100.0 GiB  a | b"), 0u) << line;
+  // An empty file is at 0% of nothing.
+  facts.first_size = 0;
+  facts.top[0] = 0;
+  EXPECT_NE(StatusLine(facts).find(" 0% of 0 B, "), std::string::npos) << StatusLine(facts);
+}
+
+}  // namespace
+}  // namespace dumpdiff
