@@ -73,16 +73,17 @@ std::string Range(std::uint64_t offset, std::uint64_t length, int digits) {
 }
 
 std::string SizeText(std::uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  if (bytes < 1024) return std::to_string(bytes);
+  const char units[] = "KMGTPE";
   double value = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
-  while (value >= 1024 && unit + 1 < sizeof units / sizeof units[0]) {
+  while (value >= 1024 && unit + 1 < sizeof units - 1) {
     value /= 1024;
     ++unit;
   }
+  // As ls -h writes them: one decimal below 10.
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  std::snprintf(text, sizeof text, value < 9.95 ? "%.1f%c" : "%.0f%c", value, units[unit]);
   return text;
 }
 
@@ -100,13 +101,12 @@ std::string StatusLine(const StatusFacts& facts) {
   if (facts.merge_given) text += "  merge " + std::to_string(facts.merge_gap);
   if (!facts.fault.empty()) text = facts.fault + "  " + text;
   if (facts.top[0] && facts.top[1]) {
-    // Each file's place, and how far into the file it is, of how much.
+    // Each file's place, how far into the file it is, and of how much:
+    // "top 00001000 00001003  25% 25% of 16K 16K".
     const std::uint64_t sizes[2] = {facts.first_size, facts.second_size};
-    std::string top = "top " + Hex(*facts.top[0], facts.digits) + " " + Hex(*facts.top[1], facts.digits) + " ";
-    for (int s = 0; s < 2; ++s) {
-      top += std::string(s == 0 ? " " : ", ") + std::to_string(sizes[s] == 0 ? 0u : Percent(*facts.top[s], sizes[s])) +
-             "% of " + SizeText(sizes[s]);
-    }
+    const auto percent = [&](int s) { return std::to_string(sizes[s] == 0 ? 0u : Percent(*facts.top[s], sizes[s])); };
+    const std::string top = "top " + Hex(*facts.top[0], facts.digits) + " " + Hex(*facts.top[1], facts.digits) + "  " +
+                            percent(0) + "% " + percent(1) + "% of " + SizeText(sizes[0]) + " " + SizeText(sizes[1]);
     text = top + "  " + text;
   }
   if (!facts.message.empty()) text = facts.message + "  " + text;

@@ -15,7 +15,7 @@ namespace dumpdiff {
 std::string Hex(std::uint64_t value, int digits);
 // "START-END", or the lone offset of an empty range.
 std::string Range(std::uint64_t offset, std::uint64_t length, int digits);
-// A size for people: "512 B", "1.5 KiB", "100.0 GiB".
+// A size for people, as ls -h writes it: "512", "1.5K", "320K", "100G".
 std::string SizeText(std::uint64_t bytes);
 
 // What the status line tells, gathered by the session.

@@ -14,14 +14,17 @@ TEST(ViewPlace, Sizes) {
     std::uint64_t bytes;
     const char* text;
   } cases[] = {
-      {0, "0 B"},
-      {1023, "1023 B"},
-      {1024, "1.0 KiB"},
-      {1536, "1.5 KiB"},
-      {(std::uint64_t{1} << 20) - 1, "1024.0 KiB"},
-      {std::uint64_t{5} << 30, "5.0 GiB"},
-      {std::uint64_t{100} << 30, "100.0 GiB"},
-      {~std::uint64_t{0}, "16.0 EiB"},
+      {0, "0"},
+      {1023, "1023"},
+      {1024, "1.0K"},
+      {1536, "1.5K"},
+      {10188, "9.9K"},
+      {10240, "10K"},
+      {327680, "320K"},
+      {(std::uint64_t{1} << 20) - 1, "1024K"},
+      {std::uint64_t{5} << 30, "5.0G"},
+      {std::uint64_t{100} << 30, "100G"},
+      {~std::uint64_t{0}, "16E"},
   };
   for (const auto& c : cases) EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
 }
@@ -36,11 +39,11 @@ TEST(ViewPlace, TopRowAsAShareOfEachFile) {
   facts.top[1] = std::uint64_t{99} << 30;
   facts.digits = 10;
   const std::string line = StatusLine(facts);
-  EXPECT_EQ(line.find("top 0000000400 18c0000000  25% of 4.0 KiB, 99% of 100.0 GiB  a | b"), 0u) << line;
+  EXPECT_EQ(line.find("top 0000000400 18c0000000  25% 99% of 4.0K 100G  a | b"), 0u) << line;
   // An empty file is at 0% of nothing.
   facts.first_size = 0;
   facts.top[0] = 0;
-  EXPECT_NE(StatusLine(facts).find(" 0% of 0 B, "), std::string::npos) << StatusLine(facts);
+  EXPECT_NE(StatusLine(facts).find("  0% 99% of 0 100G"), std::string::npos) << StatusLine(facts);
 }
 
 }  // namespace
