@@ -145,7 +145,10 @@ std::vector<std::string> HelpLines() {
   }
   lines.push_back("");
   lines.push_back("Cells: green (or reverse video) bytes differ; -- is a gap where the other");
-  lines.push_back("file's bytes were inserted or deleted. Any key closes this help.");
+  lines.push_back("file's bytes were inserted or deleted; a match of / is black on yellow.");
+  lines.push_back("The map at a pane's right, its whole file top to bottom: + differences,");
+  lines.push_back("# dense differences, . not compared yet; the rows shown in reverse video.");
+  lines.push_back("Any key closes this help.");
   return lines;
 }
 
