@@ -9,7 +9,10 @@
 #     against `dumpdiff --shifts` over the same pair (all processors, and
 #     the view's own thread count);
 #   - peak memory (VmHWM) after End on a 1 MiB pair and on the 100 GiB
-#     sparse pair.
+#     sparse pair (with the map of the differences, which the view keeps);
+#   - a search (bench/dumpdiff/view_search_bench.cpp) through both files of
+#     the SIZE pair beside a plain read of both by as many threads: the
+#     view's thread count, all processors, and two (taskset -c 0,1).
 # Figures only: nothing passes or fails.
 #
 #   scripts/bench-view.sh [--quick]
@@ -26,9 +29,10 @@ mkdir -p "$data"
 
 echo "=== building (host, Release, no sanitizers)"
 cmake -S "$repo" -B "$host" -DDUMPVIEW_SANITIZE=OFF -DDUMPVIEW_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$host" -j 6 --target dumpdiff view_bench >/dev/null
+cmake --build "$host" -j 6 --target dumpdiff view_bench view_search_bench >/dev/null
 dumpdiff=$host/dumpdiff/dumpdiff
 bench=$host/bench/dumpdiff/view_bench
+search_bench=$host/bench/dumpdiff/view_search_bench
 
 echo "=== data ($((size >> 20)) MiB pairs, a 100 GiB sparse pair)"
 python3 - "$data" "$size" <<'PY'
@@ -88,3 +92,10 @@ echo "dumpdiff --shifts --threads 8:     $(seconds "$dumpdiff" --shifts --no-pro
 echo "=== peak memory after End"
 for pair in mib sparse; do echo "-- $pair"; "$bench" end "$data/$pair.a" "$data/$pair.b"; done
 echo "dumpdiff --shifts on the sparse pair, all processors: $(seconds "$dumpdiff" --shifts --no-progress "$data/sparse.a" "$data/sparse.b") s"
+echo "=== search through both files of the $((size >> 20)) MiB pair beside a plain read of them"
+cat "$data"/a.bin "$data"/end.bin > /dev/null
+processors=$(nproc)
+view_threads=$(( processors < 8 ? processors : 8 ))  # the view's own count (view_main.cpp)
+"$search_bench" "$view_threads" "$data/a.bin" "$data/end.bin"
+if [ "$processors" != "$view_threads" ]; then "$search_bench" "$processors" "$data/a.bin" "$data/end.bin"; fi
+taskset -c 0,1 "$search_bench" 2 "$data/a.bin" "$data/end.bin"
