@@ -9,12 +9,15 @@ columns against dumpdiff's own listing of the pair; without colour.
 import os
 import random
 import re
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import view_tmux_test as vt  # noqa: E402
+from cli_compiled_test import program  # noqa: E402
 
 PANE = 76       # a pane's width with 8-digit offsets
 SEPARATOR = 3   # " | " between panes side by side
@@ -168,6 +171,7 @@ class ViewSearchAndMap(vt.ViewBase):
 
     def check_map(self, width, no_colour=False):
         self.term = vt.Tmux(self.dir, width=width, height=HEIGHT, name="w%d" % width)
+        self.term.width = width
         self.view("--shifts", "a", "b", env={"NO_COLOR": "1"} if no_colour else None)
         self.wait_started()
         self.term.keys("End")
@@ -200,6 +204,22 @@ class ViewSearchAndMap(vt.ViewBase):
 
     def test_map_without_colour(self):
         self.check_map(120, no_colour=True)
+
+    def test_map_of_two_builds_of_a_program(self):
+        """The pair of cli_compiled_test.py: one function added in the middle,
+        the code after it moved, its calls and pointers changed."""
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if compiler is None:
+            self.skipTest("no C compiler")
+        for name, added in (("a", False), ("b", True)):
+            with open(os.path.join(self.dir, name + ".c"), "w") as f:
+                f.write(program(added))
+            subprocess.run([compiler, "-O2", "-o", name, name + ".c"], cwd=self.dir, check=True)
+        with open(os.path.join(self.dir, "a"), "rb") as f:
+            self.a = f.read()
+        with open(os.path.join(self.dir, "b"), "rb") as f:
+            self.b = f.read()
+        self.check_map(200)
 
 
 if __name__ == "__main__":
