@@ -222,6 +222,59 @@ class ViewSearchAndMap(vt.ViewBase):
         self.check_map(200)
 
 
+class ViewSearchPastFourGiB(vt.ViewBase):
+    """A 5 GiB sparse pair, 6 bytes inserted in FILE2 before 4 GiB: "\x7fELF"
+    across 2^32 in FILE1 and in FILE1's last bytes, found from the start in
+    the aligned mode (FILE2's pane 6 bytes on), then in FILE2 and back."""
+    SIZE = 5 << 30
+    AT = (1 << 32) - 2
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = vt.Tmux(self.dir, width=200, height=HEIGHT)
+        for name, size, marks in (("a", self.SIZE, [(self.AT, b"\x7fELF"), (self.SIZE - 4, b"\x7fELF")]),
+                                  ("b", self.SIZE + 6, [(0x1000, b"INSERT"), (self.AT + 6, b"\x7fELF"),
+                                                        (self.SIZE + 2, b"\x7fELF")])):
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.truncate(size)
+                for offset, data in marks:
+                    f.seek(offset)
+                    f.write(data)
+
+    def on_top(self, side, offset, reach=16):
+        return lambda s: (top_after_message(s) and top_after_message(s)[side] <= offset
+                          < top_after_message(s)[side] + reach
+                          and "searching" not in vt.status(s) and "comparing" not in vt.status(s))
+
+    def test_found_past_four_gib(self):
+        self.view("--shifts", "a", "b")
+        self.wait_started()
+        self.term.keys("/")
+        self.term.wait_for("Search a")
+        self.term.literal("7f454c46")
+        self.term.keys("Enter")
+        screen = self.term.wait_for(self.on_top(0, self.AT), why="(across 4 GiB)")
+        first, second = top_after_message(screen)
+        self.assertEqual(second - first, 6)
+        self.term.keys("\\;")
+        self.term.wait_for(self.on_top(0, self.SIZE - 4, 16 * 27), why="(the last bytes)")
+        self.term.keys("/", "Tab")
+        self.term.wait_for("Search b")
+        self.term.literal("7f 45 4c 46")
+        self.term.keys("Enter")
+        self.term.wait_for(self.on_top(1, self.SIZE + 2, 16 * 27), why="(FILE2's last bytes)")
+        self.term.literal(",")
+        self.term.wait_for(self.on_top(1, self.AT + 6), why="(back in FILE2)")
+        self.term.keys("q")
+        self.assert_restored(0)
+
+
+def load_tests(loader, tests, pattern):
+    """The 5 GiB pair runs only when named: it has a ctest entry of its own."""
+    return loader.loadTestsFromTestCase(ViewSearchAndMap)
+
+
 if __name__ == "__main__":
     vt.DUMPDIFF = os.path.abspath(sys.argv.pop(1))
     unittest.main()
