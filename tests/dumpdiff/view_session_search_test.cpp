@@ -6,8 +6,10 @@
 // bytes compared one by one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "memory_source.h"
@@ -214,6 +216,62 @@ TEST(ViewSessionSearch, PromptTakesKeysAsTextAndRefusesWithAReason) {
   // Nothing searched yet: ; says how to search.
   ASSERT_TRUE(viewed.Press(Key::search_next, ';'));
   EXPECT_NE(viewed.Render().Line(kHeight - 2).find("/ searches"), std::string::npos);
+}
+
+// A file whose reads wait for a while: a search through it runs long enough
+// to be stopped.
+class SlowFile final : public ByteSource {
+ public:
+  explicit SlowFile(std::string bytes) : file_(MemoryByteSource("slow", std::move(bytes))) {}
+  const std::string& name() const override { return file_->name(); }
+  std::optional<std::uint64_t> known_size() const override { return file_->known_size(); }
+  bool positional() const override { return true; }
+  Outcome<std::size_t> read_at(std::uint64_t offset, unsigned char* buffer, std::size_t length) override {
+    if (length > kRowColumns * 64) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return file_->read_at(offset, buffer, length);
+  }
+  Outcome<std::optional<std::uint64_t>> current_size() override { return file_->current_size(); }
+
+ private:
+  std::unique_ptr<ByteSource> file_;
+};
+
+// While a search runs the status line shows how far it has come; other keys
+// wait, Esc stops it, and the view stays where it was.
+TEST(ViewSessionSearch, ProgressAndEsc) {
+  const std::string bytes(64 * kSearchBlock, 'a');
+  SlowFile first(bytes), second(bytes);
+  FilePair files;
+  files.file[0] = &first;
+  files.file[1] = &second;
+  files.size[0] = files.size[1] = bytes.size();
+  SessionOptions options;
+  options.names[0] = "a";
+  options.names[1] = "b";
+  options.background.threads = 2;
+  Session session(files, options);
+  dumpdiff_test::SessionWaiter waiter(session);
+  session.Resize(kWidth, kHeight);
+  session.Press(Key::page_down, ' ');
+  const std::uint64_t top = session.top_row();
+  session.Press(Key::search, '/');
+  for (char c : std::string("\"b\"")) session.Press(Key::character, c);
+  session.Press(Key::enter, '\r');
+  ASSERT_TRUE(session.searching());
+  Screen screen(kWidth, kHeight);
+  session.Render(screen);
+  EXPECT_NE(screen.Line(kHeight - 2).find("searching a "), std::string::npos) << screen.Line(kHeight - 2);
+  EXPECT_NE(screen.Line(kHeight - 2).find("%, Esc stops"), std::string::npos);
+  session.Press(Key::page_down, ' ');  // waits
+  EXPECT_EQ(session.top_row(), top);
+  session.Press(Key::escape, 27);
+  EXPECT_FALSE(session.searching());
+  ASSERT_TRUE(waiter.Until([&] { return !session.waiting(); }));
+  Screen after(kWidth, kHeight);
+  session.Render(after);
+  EXPECT_NE(after.Line(kHeight - 2).find("search stopped"), std::string::npos) << after.Line(kHeight - 2);
+  EXPECT_EQ(session.top_row(), top);
+  EXPECT_FALSE(session.match().has_value());
 }
 
 // Once the comparison is done, each map cell of each pane is as the bytes
