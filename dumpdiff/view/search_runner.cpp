@@ -32,6 +32,7 @@ void SearchRunner::Stop() {
   stop_ = false;
   std::lock_guard<std::mutex> lock(mutex_);
   answer_.reset();
+  running_ = false;
 }
 
 void SearchRunner::Start(const SearchRequest& request) {
@@ -56,7 +57,6 @@ void SearchRunner::Start(const SearchRequest& request) {
       std::lock_guard<std::mutex> lock(mutex_);
       answer_ = std::move(answer);
     }
-    running_ = false;
     Notify();
   });
 }
@@ -65,6 +65,7 @@ std::optional<Outcome<SearchAnswer>> SearchRunner::Take() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<Outcome<SearchAnswer>> answer = std::move(answer_);
   answer_.reset();
+  if (answer) running_ = false;
   return answer;
 }
 

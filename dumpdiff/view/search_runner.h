@@ -38,6 +38,8 @@ class SearchRunner {
   void Start(const SearchRequest& request);
   // Stops the search going on and waits for it to end; its answer is dropped.
   void Stop();
+  // A search runs, or has ended and its answer is not taken yet: what the
+  // view shows of it does not end before the view has its answer.
   bool running() const { return running_.load(); }
   // Of the search going on or last run: the starts looked at, of how many.
   std::uint64_t searched() const { return searched_.load(); }

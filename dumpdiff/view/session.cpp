@@ -290,6 +290,9 @@ void Session::Previous() {
 
 bool Session::Press(Key key, char c) {
   const bool no_key = key == Key::resize || key == Key::none;
+  // A search that has ended lands before the key acts, even when the
+  // notice of its end has not come yet.
+  TakeSearch();
   if (help_ && !no_key) {
     help_ = false;
     return true;

@@ -396,6 +396,11 @@ TEST(ViewSearchRunner, FindsAndTellsTheView) {
   for (const Case& c : cases) {
     const int before = notices.load();
     runner.Start(SearchRequest{&file, size, "\x7f" "ELF", c.from, c.direction});
+    // Whatever the notice (the end, or progress), the search counts as
+    // running until its answer is taken: a key that comes between the end
+    // and its notice must not start another one over it.
+    ASSERT_TRUE(WaitFor([&] { return notices.load() > before; }));
+    EXPECT_TRUE(runner.running());
     std::optional<Outcome<SearchAnswer>> answer;
     ASSERT_TRUE(WaitFor([&] { return (answer = runner.Take()).has_value(); }));
     ASSERT_TRUE(answer->ok());
@@ -404,7 +409,6 @@ TEST(ViewSearchRunner, FindsAndTellsTheView) {
       EXPECT_EQ(answer->value().offset, c.offset);
     }
     EXPECT_FALSE(runner.running());
-    EXPECT_GT(notices.load(), before);
     EXPECT_FALSE(runner.Take().has_value());  // once
   }
 }
