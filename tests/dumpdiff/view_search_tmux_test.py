@@ -19,18 +19,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import view_tmux_test as vt  # noqa: E402
 from cli_compiled_test import program  # noqa: E402
 
-PANE = 76       # a pane's width with 8-digit offsets
 SEPARATOR = 3   # " | " between panes side by side
 HEIGHT = 30
 
 
-def layout(width):
-    """(side by side, rows, the first row's line and the map's column of each pane)."""
-    if width >= 2 * (PANE + 1) + SEPARATOR:
+def layout(width, digits=8):
+    """(side by side, rows, the first row's line and the map's column of each
+    pane), with offsets of DIGITS digits."""
+    pane = digits + 68  # the offset, 16 bytes in hex, their 16 characters
+    if width >= 2 * (pane + 1) + SEPARATOR:
         rows = HEIGHT - 3
-        return True, rows, (1, 1), (PANE, PANE + 1 + SEPARATOR + PANE)
+        return True, rows, (1, 1), (pane, pane + 1 + SEPARATOR + pane)
     rows = (HEIGHT - 4) // 2
-    return False, rows, (1, rows + 2), (PANE, PANE)
+    return False, rows, (1, rows + 2), (pane, pane)
 
 
 def hunks(listing):
@@ -270,8 +271,55 @@ class ViewSearchPastFourGiB(vt.ViewBase):
         self.assert_restored(0)
 
 
+class ViewMapHundredGiB(vt.ViewBase):
+    """A 100 GiB sparse pair (6 bytes inserted 4 KiB before FILE2's end):
+    End, stopped with Esc once the comparison is well on its way; each map
+    cell before where it came is compared and the same, each after it not
+    compared yet."""
+    SIZE = 100 << 30
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = vt.Tmux(self.dir, width=200, height=HEIGHT)
+        for name, size, marks in (("a", self.SIZE, [(self.SIZE // 2, b"mark")]),
+                                  ("b", self.SIZE + 6, [(self.SIZE // 2, b"mark"), (self.SIZE - 4096, b"INSERT")])):
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.truncate(size)
+                for offset, data in marks:
+                    f.seek(offset)
+                    f.write(data)
+
+    def test_map_while_comparing(self):
+        self.view("--shifts", "a", "b")
+        self.wait_started()
+        self.term.keys("End")
+        progress = re.compile(r"comparing [0-9a-f]+ (\d+)%")
+        self.term.wait_for(lambda s: progress.search(vt.status(s)) and int(progress.search(vt.status(s)).group(1)) >= 15,
+                           why="(the comparison on its way)")
+        self.term.keys("Escape")
+        screen = self.term.wait_for(lambda s: re.search(r"stopped.*compared \d+%", vt.status(s)))
+        reached = int(re.search(r"compared (\d+)%", vt.status(screen)).group(1))
+        rows = layout(200, digits=10)[1]
+        for side in (0, 1):
+            column = self.map_column(screen, side)
+            for r, mark in enumerate(column):
+                if (r + 1) * 100 < reached * rows:
+                    self.assertIn(mark, " ", "row %d of %r, %d%% compared" % (r, column, reached))
+                elif r * 100 > (reached + 1) * rows:
+                    self.assertEqual(mark, ".", "row %d of %r, %d%% compared" % (r, column, reached))
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def map_column(self, screen, side):
+        side_by_side, rows, first, map_x = layout(200, digits=10)
+        lines = screen.split("\n")
+        return "".join(lines[first[side] + r].ljust(200)[map_x[side]] for r in range(rows))
+
+
 def load_tests(loader, tests, pattern):
-    """The 5 GiB pair runs only when named: it has a ctest entry of its own."""
+    """The 5 GiB and 100 GiB pairs run only when named: each has a ctest entry
+    of its own."""
     return loader.loadTestsFromTestCase(ViewSearchAndMap)
 
 
