@@ -12,11 +12,14 @@
 #     sparse pair (with the map of the differences, which the view keeps);
 #   - a search (bench/dumpdiff/view_search_bench.cpp) through both files of
 #     the SIZE pair beside a plain read of both by as many threads: the
-#     view's thread count, all processors, and two (taskset -c 0,1).
+#     view's thread count (all processors) and two (taskset -c 0,1).
 # Figures only: nothing passes or fails.
 #
-#   scripts/bench-view.sh [--quick]
-# --quick: SIZE 256 MiB instead of 2 GiB. Data in $DUMPDIFF_BENCH_DATA/view
+#   - End, o to the middle, n from the start on real program pairs, beside
+#     the listing's time to the same place, on all processors and on two.
+#
+#   scripts/bench-view.sh [--quick | --jumps]
+# --quick: SIZE 256 MiB instead of 2 GiB. --jumps: the real pairs' jumps only. Data in $DUMPDIFF_BENCH_DATA/view
 # (build/bench-data/view unless set): 3 x SIZE of disk, and the sparse pair.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +36,38 @@ cmake --build "$host" -j 6 --target dumpdiff view_bench view_search_bench >/dev/
 dumpdiff=$host/dumpdiff/dumpdiff
 bench=$host/bench/dumpdiff/view_bench
 search_bench=$host/bench/dumpdiff/view_search_bench
+
+seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
+
+# The jumps on real program pairs (those of scripts/bench-shifts.sh, from
+# $DUMPDIFF_BENCH_DATA/real: bench/dumpdiff/make_real_pairs.sh fetches them),
+# each beside the listing's time to the same place: all of it for End,
+# `--max K` for the difference K that o to the middle and n landed on; on
+# every processor and on two (taskset -c 0,1). Both in one run, so that
+# their ratio holds under whatever load the machine has.
+jumps() {
+real=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}/real
+for pair in esbuild sqlite; do
+  [ -f "$real/$pair.1" ] || { echo "=== jumps on $pair: no pair in $real (make_real_pairs.sh)"; continue; }
+  cat "$real/$pair.1" "$real/$pair.2" > /dev/null
+  for cpus in all 0,1; do
+    run=()
+    [ "$cpus" = all ] || run=(taskset -c "$cpus")
+    echo "=== jumps on $pair, processors: $cpus"
+    out=$("${run[@]}" "$bench" jumps "$real/$pair.1" "$real/$pair.2")
+    echo "$out"
+    for mode in aligned same-offset; do
+      flags=(--no-progress)
+      [ "$mode" = aligned ] && flags+=(--shifts)
+      middle=$(echo "$out" | sed -n "s/^$mode *o middle .*difference \([0-9]*\)$/\1/p")
+      echo "listing, $mode: all $(seconds "${run[@]}" "$dumpdiff" "${flags[@]}" "$real/$pair.1" "$real/$pair.2") s," \
+           "to difference $middle (--max) $(seconds "${run[@]}" "$dumpdiff" "${flags[@]}" --max "$middle" "$real/$pair.1" "$real/$pair.2") s"
+    done
+  done
+done
+}
+
+if [ "${1:-}" = "--jumps" ]; then jumps; exit 0; fi
 
 echo "=== data ($((size >> 20)) MiB pairs, a 100 GiB sparse pair)"
 python3 - "$data" "$size" <<'PY'
@@ -75,7 +110,6 @@ for name, length, marks in (("sparse.a", big, [(big // 2, b"mark")]),
 PY
 cat "$data"/a.bin "$data"/end.bin "$data"/edits.bin > /dev/null  # into the page cache
 
-seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
 
 echo "=== key steps on the $((size >> 20)) MiB pair with 1,000 edits (microseconds)"
 "$bench" keys "$data/a.bin" "$data/edits.bin"
@@ -92,10 +126,9 @@ echo "dumpdiff --shifts --threads 8:     $(seconds "$dumpdiff" --shifts --no-pro
 echo "=== peak memory after End"
 for pair in mib sparse; do echo "-- $pair"; "$bench" end "$data/$pair.a" "$data/$pair.b"; done
 echo "dumpdiff --shifts on the sparse pair, all processors: $(seconds "$dumpdiff" --shifts --no-progress "$data/sparse.a" "$data/sparse.b") s"
+jumps
 echo "=== search through both files of the $((size >> 20)) MiB pair beside a plain read of them"
 cat "$data"/a.bin "$data"/end.bin > /dev/null
-processors=$(nproc)
-view_threads=$(( processors < 8 ? processors : 8 ))  # the view's own count (view_main.cpp)
-"$search_bench" "$view_threads" "$data/a.bin" "$data/end.bin"
-if [ "$processors" != "$view_threads" ]; then "$search_bench" "$processors" "$data/a.bin" "$data/end.bin"; fi
+# The view's own count: one thread for each processor, as the listing's.
+"$search_bench" "$(nproc)" "$data/a.bin" "$data/end.bin"
 taskset -c 0,1 "$search_bench" 2 "$data/a.bin" "$data/end.bin"

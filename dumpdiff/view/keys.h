@@ -10,7 +10,7 @@ namespace dumpdiff {
 enum class Key {
   up, down, page_up, page_down, home, end, wheel_up, wheel_down,
   next, previous, go_first, go_second, search, search_next, search_previous, toggle, help, quit,
-  escape, enter, backspace, tab, character, resize, none,
+  escape, enter, backspace, erase_typed, tab, character, resize, none,
 };
 
 // A key that the terminal names rather than a character typed; the reader
@@ -57,6 +57,7 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {Key::enter, "", NamedKey::enter, nullptr, nullptr},
     {Key::tab, "", NamedKey::tab, nullptr, nullptr},
     {Key::backspace, "", NamedKey::backspace, nullptr, nullptr},  // the prompt's
+    {Key::erase_typed, "\x15", NamedKey::none, "Ctrl-U", "in the o, O and / prompts: erase what is typed"},
 };
 
 // The keys in short, for the line under the panes and for --help: the keys
@@ -68,10 +69,10 @@ struct KeySummary {
 };
 
 inline constexpr KeySummary kKeySummaries[] = {
-    {"n/N", "next/prev diff", "next/previous difference"},
-    {"o/O", "go to offset", "go to an offset of FILE1/FILE2"},
-    {"/", "search", "search bytes or a text"},
-    {";/,", "next/prev match", "next/previous match"},
+    {"n/N", "diff", "next/previous difference"},
+    {"o/O", "offset", "go to an offset of FILE1/FILE2"},
+    {"/", "find", "search bytes or a text"},
+    {";/,", "match", "next/previous match"},
     {"s", "align", "aligned mode on or off"},
     {"g/G", "start/end", "start/end"},
     {"?", "help", "help"},

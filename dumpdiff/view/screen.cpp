@@ -1,6 +1,9 @@
 #include "view/screen.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "view/status_text.h"
 
 namespace dumpdiff {
 namespace {
@@ -8,6 +11,9 @@ namespace {
 constexpr int kSeparator = 3;  // " | " between side-by-side panes
 constexpr int kMapWidth = 1;   // the map's column at a pane's right
 constexpr int kLinesBelow = 2;  // the status line and the key help
+// The fewest lines of a layout that fits: two headings, a row each, and the
+// lines below.
+constexpr int kLeastLines = 2 * 2 + kLinesBelow;
 
 char StyleLetter(Style style) {
   switch (style) {
@@ -70,8 +76,17 @@ void DrawPaneRow(Screen& screen, int x, int y, int digits, const PaneRow& row, c
   }
   const int text_x = TextX(x, digits, 0);
   for (int c = 0; c <= kRowColumns; ++c) {
-    if (!characters.glyphs[c].empty()) screen.PutGlyph(text_x + c, y, characters.glyphs[c], Style::plain);
-    else screen.PutGlyph(text_x + c, y, "", Style::plain);
+    if (characters.glyphs[c].empty()) {
+      screen.PutGlyph(text_x + c, y, "", Style::plain);
+      continue;
+    }
+    // A character is marked as its bytes are: one that differs, the whole
+    // double-byte character when either of its bytes does.
+    bool differs = c < kRowColumns && row.cells[c].mark == Mark::differs;
+    if (c + 1 < kRowColumns && characters.glyphs[c + 1].empty() && row.cells[c + 1].mark == Mark::differs) {
+      differs = true;
+    }
+    screen.PutGlyph(text_x + c, y, characters.glyphs[c], differs ? Style::differs : Style::plain);
   }
 }
 
@@ -92,6 +107,12 @@ void Screen::Put(int x, int y, const std::string& text, Style style) {
 void Screen::PutGlyph(int x, int y, const std::string& glyph, Style style) {
   if (y < 0 || y >= height_ || x < 0 || x >= width_) return;
   cells_[static_cast<std::size_t>(y * width_ + x)] = ScreenCell{glyph, style};
+}
+
+void Screen::PlaceCursor(int x, int y) {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return;
+  cursor_x_ = x;
+  cursor_y_ = y;
 }
 
 std::string Screen::Line(int y) const {
@@ -129,21 +150,38 @@ bool IsWide(char32_t c) {
          (c >= 0xff00 && c <= 0xff60) || (c >= 0xffe0 && c <= 0xffe6) || (c >= 0x20000 && c <= 0x3fffd);
 }
 
-}  // namespace
-
-void PutCharacters(Screen& screen, int x, int y, const std::string& text, Style style) {
+// Calls f(start, length, wide) for each UTF-8 character of TEXT.
+template <typename F>
+void ForEachCharacter(const std::string& text, F f) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0; i < text.size() && x < screen.width();) {
+  for (std::size_t i = 0; i < text.size();) {
     std::size_t length = 1;
     if (bytes[i] >= 0xc0) {
       while (i + length < text.size() && (bytes[i + length] & 0xc0) == 0x80 && length < 4) ++length;
     }
-    const bool wide = IsWide(CodePoint(bytes + i, length));
-    if (wide && x + 1 >= screen.width()) break;
-    screen.PutGlyph(x++, y, text.substr(i, length), style);
-    if (wide) screen.PutGlyph(x++, y, "", style);
+    if (!f(i, length, IsWide(CodePoint(bytes + i, length)))) return;
     i += length;
   }
+}
+
+}  // namespace
+
+void PutCharacters(Screen& screen, int x, int y, const std::string& text, Style style) {
+  ForEachCharacter(text, [&](std::size_t at, std::size_t length, bool wide) {
+    if (x >= screen.width() || (wide && x + 1 >= screen.width())) return false;
+    screen.PutGlyph(x++, y, text.substr(at, length), style);
+    if (wide) screen.PutGlyph(x++, y, "", style);
+    return true;
+  });
+}
+
+std::size_t TextColumns(const std::string& text) {
+  std::size_t columns = 0;
+  ForEachCharacter(text, [&](std::size_t, std::size_t, bool wide) {
+    columns += wide ? 2 : 1;
+    return true;
+  });
+  return columns;
 }
 
 int OffsetDigits(std::uint64_t largest_size) {
@@ -183,17 +221,33 @@ Layout ChooseLayout(int width, int height, int digits) {
   return layout;
 }
 
-std::string TooSmallText(int digits) {
-  return "The terminal is too small: the view needs " + std::to_string(PaneWidth(digits)) +
-         " columns and 6 lines.";
+std::vector<std::string> TooSmallLines(int digits, int width, int height) {
+  const std::string needs = std::to_string(PaneWidth(digits));
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::size_t columns = static_cast<std::size_t>(std::max(width, 1));
+  const std::size_t lines = static_cast<std::size_t>(std::max(height, 1));
+  const std::string texts[] = {
+      "The terminal is too small (" + size + "): the view needs " + needs + " columns and " +
+          std::to_string(kLeastLines) + " lines. Make it larger, or press q to quit.",
+      "The terminal is too small: the view needs " + needs + " columns and " + std::to_string(kLeastLines) +
+          " lines.",
+      "too small: " + needs + "x" + std::to_string(kLeastLines) + " needed",
+  };
+  std::vector<std::string> wrapped;
+  for (const std::string& text : texts) {
+    wrapped = Wrap(text, columns);
+    if (wrapped.size() <= lines) return wrapped;
+  }
+  wrapped.resize(lines);
+  return wrapped;
 }
 
 void DrawPanes(Screen& screen, const Layout& layout, const Grid& grid, const std::string names[2],
                Charset charset, const Cp932Text* cp932) {
   for (int s = 0; s < 2; ++s) {
     const int x = layout.pane_x[s];
-    std::string heading = names[s];
-    if (static_cast<int>(heading.size()) > layout.pane_width) heading.resize(static_cast<std::size_t>(layout.pane_width));
+    // Cut from the left: two paths in one folder still show their files.
+    const std::string heading = CutFromLeft(names[s], static_cast<std::size_t>(layout.pane_width));
     screen.Put(x, layout.heading_y[s], heading, Style::heading);
     std::uint64_t carried = ~std::uint64_t{0};
     for (int r = 0; r < layout.rows && r < static_cast<int>(grid.rows.size()); ++r) {

@@ -28,6 +28,7 @@ SearchPrompt::Answer SearchPrompt::Press(Key key, char c) {
       answer.kind = Kind::cancelled;
       break;
     case Key::tab: side_ = 1 - side_; break;
+    case Key::erase_typed: typed_.clear(); break;
     case Key::backspace:
       // A whole character of the terminal's UTF-8.
       while (!typed_.empty() && IsContinuation(typed_.back())) typed_.pop_back();

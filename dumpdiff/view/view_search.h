@@ -23,7 +23,7 @@ struct Match {
 class ViewSearch {
  public:
   // `threads` for the search, as many as the comparison's.
-  ViewSearch(const FilePair& files, unsigned threads) : files_(files), threads_(threads) {}
+  ViewSearch(const ViewedFiles& files, unsigned threads) : files_(files), threads_(threads) {}
   void set_notify(void (*notify)(void*), void* context);
 
   // A new pattern, searched in file `side` from `from` on (a match that
@@ -52,7 +52,7 @@ class ViewSearch {
  private:
   void Start(std::uint64_t from, SearchDirection direction);
 
-  FilePair files_;
+  ViewedFiles files_;
   unsigned threads_;
   std::unique_ptr<SearchRunner> runner_;
   void (*notify_)(void*) = nullptr;

@@ -38,12 +38,21 @@ TEST(ViewPlace, TopRowAsAShareOfEachFile) {
   facts.top[0] = 1024;
   facts.top[1] = std::uint64_t{99} << 30;
   facts.digits = 10;
-  const std::string line = StatusLine(facts);
-  EXPECT_EQ(line.find("top 0000000400 18c0000000  25% 99% of 4.0K 100G  a | b"), 0u) << line;
+  facts.aligned = true;
+  const std::string line = StatusLine(facts, 200);
+  EXPECT_EQ(line.find("top 0000000400 18c0000000  25% 99% of 4.0K 100G  aligned"), 0u) << line;
+  // Narrower: the sizes go first, then the shares, before all else.
+  const std::string narrower = StatusLine(facts, static_cast<int>(line.size()) - 1);
+  EXPECT_NE(narrower.find("  25% 99%  "), std::string::npos) << narrower;
+  EXPECT_EQ(narrower.find(" of 4.0K"), std::string::npos) << narrower;
+  EXPECT_NE(narrower.find("a | b"), std::string::npos) << narrower;
+  const std::string narrowest = StatusLine(facts, static_cast<int>(narrower.size()) - 1);
+  EXPECT_EQ(narrowest.find("25%"), std::string::npos) << narrowest;
+  EXPECT_NE(narrowest.find("a | b"), std::string::npos) << narrowest;
   // An empty file is at 0% of nothing.
   facts.first_size = 0;
   facts.top[0] = 0;
-  EXPECT_NE(StatusLine(facts).find("  0% 99% of 0 100G"), std::string::npos) << StatusLine(facts);
+  EXPECT_NE(StatusLine(facts, 200).find("  0% 99% of 0 100G"), std::string::npos) << StatusLine(facts, 200);
 }
 
 }  // namespace

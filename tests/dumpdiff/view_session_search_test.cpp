@@ -103,7 +103,7 @@ class Viewed {
 
  private:
   std::unique_ptr<ByteSource> first_, second_;
-  FilePair files_;
+  ViewedFiles files_;
   std::unique_ptr<Session> session_;
   std::unique_ptr<dumpdiff_test::SessionWaiter> waiter_;
 };
@@ -241,7 +241,7 @@ class SlowFile final : public ByteSource {
 TEST(ViewSessionSearch, ProgressAndEsc) {
   const std::string bytes(64 * kSearchBlock, 'a');
   SlowFile first(bytes), second(bytes);
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = &first;
   files.file[1] = &second;
   files.size[0] = files.size[1] = bytes.size();
