@@ -328,6 +328,10 @@ PromptText SearchPromptLine(const std::string& name, const std::string& typed, i
       "Search " + base + ": ",
       "Search: ",
   };
+  // The longest label that leaves the text all its columns, or at least a
+  // few of them.
+  constexpr std::size_t kLeastText = 8;
+  const std::size_t wanted = std::min(TextColumns(typed), kLeastText);
   std::string label = labels[3];
   for (const std::string& candidate : labels) {
     if (candidate.size() + TextColumns(typed) + 1 <= room) {
@@ -335,6 +339,7 @@ PromptText SearchPromptLine(const std::string& name, const std::string& typed, i
       break;
     }
   }
+  if (label == labels[3] && labels[2].size() + wanted + 2 <= room) label = labels[2];
   // The text scrolls by whole characters: its end and the cursor stay in view.
   std::string shown = typed;
   const std::size_t text_room = room > label.size() + 2 ? room - label.size() - 2 : 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "view/screen.h"
 #include "view/status_text.h"
 
 namespace dumpdiff {
@@ -53,6 +54,30 @@ TEST(ViewPlace, TopRowAsAShareOfEachFile) {
   facts.first_size = 0;
   facts.top[0] = 0;
   EXPECT_NE(StatusLine(facts, 200).find("  0% 99% of 0 100G"), std::string::npos) << StatusLine(facts, 200);
+}
+
+}  // namespace
+}  // namespace dumpdiff
+
+namespace dumpdiff {
+namespace {
+
+// The search prompt keeps the end of what is typed and the cursor after it,
+// counting a CJK character two columns, as the screen draws it.
+TEST(ViewSearchPrompt, LaidOutInTheWidth) {
+  const std::string typed = "\"\xe6\x97\xa5\xe6\x9c\xac\"";  // "日本"
+  const PromptText wide = SearchPromptLine("/data/builds/a.bin", typed, 120);
+  EXPECT_EQ(wide.text, "Search /data/builds/a.bin (hex 7f 45 or \"text\", Tab: other file): " + typed);
+  EXPECT_EQ(wide.cursor, static_cast<int>(wide.text.size() - typed.size() + 6));
+  const PromptText narrow = SearchPromptLine("/data/builds/a.bin", typed, 24);
+  EXPECT_EQ(narrow.text, "Search a.bin: " + typed);
+  EXPECT_EQ(narrow.cursor, 14 + 6);
+  // Narrower than the text: its start gives way, a character at a time.
+  const PromptText scrolled = SearchPromptLine("a.bin", "7f 45 4c 46 " + typed, 24);
+  EXPECT_EQ(scrolled.text.rfind("Search a.bin: <", 0), 0u) << scrolled.text;
+  EXPECT_EQ(scrolled.text.substr(scrolled.text.size() - typed.size()), typed);
+  EXPECT_LE(scrolled.cursor, 23);
+  EXPECT_LE(TextColumns(scrolled.text), 23u);
 }
 
 }  // namespace
