@@ -246,9 +246,9 @@ Place After(const std::vector<Event>& events, std::size_t k, std::size_t* index)
   return Place{};
 }
 
-// Part of a run, then another from a place inside what the first compared,
-// then one from the start again: each difference counts once; while a run
-// goes on, what it has not reached is "not compared".
+// A run that stops on its way, then another from a place inside what the
+// first compared, then one from the start again: each difference counts
+// once; while a run goes on, what it has not reached is "not compared".
 TEST(ViewMap, RunsThatStartAgain) {
   for (bool aligned : {false, true}) {
     SCOPED_TRACE(aligned ? "aligned" : "same offsets");
