@@ -9,7 +9,10 @@
 #     against `dumpdiff --shifts` over the same pair (all processors, and
 #     the view's own thread count);
 #   - peak memory (VmHWM) after End on a 1 MiB pair and on the 100 GiB
-#     sparse pair.
+#     sparse pair (with the map of the differences, which the view keeps);
+#   - a search (bench/dumpdiff/view_search_bench.cpp) through both files of
+#     the SIZE pair beside a plain read of both by as many threads: the
+#     view's thread count (all processors) and two (taskset -c 0,1).
 # Figures only: nothing passes or fails.
 #
 #   - End, o to the middle, n from the start on real program pairs, beside
@@ -29,9 +32,10 @@ mkdir -p "$data"
 
 echo "=== building (host, Release, no sanitizers)"
 cmake -S "$repo" -B "$host" -DDUMPVIEW_SANITIZE=OFF -DDUMPVIEW_BENCH=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$host" -j 6 --target dumpdiff view_bench >/dev/null
+cmake --build "$host" -j 6 --target dumpdiff view_bench view_search_bench >/dev/null
 dumpdiff=$host/dumpdiff/dumpdiff
 bench=$host/bench/dumpdiff/view_bench
+search_bench=$host/bench/dumpdiff/view_search_bench
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
 
@@ -123,3 +127,8 @@ echo "=== peak memory after End"
 for pair in mib sparse; do echo "-- $pair"; "$bench" end "$data/$pair.a" "$data/$pair.b"; done
 echo "dumpdiff --shifts on the sparse pair, all processors: $(seconds "$dumpdiff" --shifts --no-progress "$data/sparse.a" "$data/sparse.b") s"
 jumps
+echo "=== search through both files of the $((size >> 20)) MiB pair beside a plain read of them"
+cat "$data"/a.bin "$data"/end.bin > /dev/null
+# The view's own count: one thread for each processor, as the listing's.
+"$search_bench" "$(nproc)" "$data/a.bin" "$data/end.bin"
+taskset -c 0,1 "$search_bench" 2 "$data/a.bin" "$data/end.bin"

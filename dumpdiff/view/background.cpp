@@ -72,7 +72,8 @@ class RunSink final : public ScanSink {
 }  // namespace
 
 Background::Background(const ViewedFiles& files, const BackgroundOptions& options)
-    : files_(files), options_(options), index_(options.limits) {
+    : files_(files), options_(options), index_(options.limits),
+      map_(files.size[0], files.size[1], options.aligned) {
   thread_ = std::thread([this] { Loop(); });
 }
 
@@ -196,6 +197,7 @@ void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in, boo
   d.only_in = only_in;
   d.opens = opens || frontier.before == 0;
   index_.Add(d);
+  map_.Add(hunk, count);
   index_.set_reached_first(hunk.first_offset + hunk.first_length);
   const bool shown = d.column < want_last_ && d.column + d.columns() > want_first_;
   if (TimeToTell(shown || !WantedLocked())) Notify();
@@ -206,6 +208,7 @@ void Background::Progress(std::uint64_t first_offset) {
   std::unique_lock<std::mutex> lock(mutex_);
   progress_first_ = first_offset;
   index_.set_reached_first(first_offset);
+  map_.Reach(first_offset);
   if (TimeToTell(!WantedLocked())) Notify();
   WaitWhileNotWanted(lock);
 }
@@ -229,6 +232,7 @@ void Background::Loop() {
     }
     const Place from = index_.frontier();
     run_start_ = from;
+    map_.BeginRun(from);
     progress_first_ = from.first;
     told_at_ = std::chrono::steady_clock::now();
     stop_ = false;
@@ -262,6 +266,7 @@ void Background::Loop() {
       const std::uint64_t left[2] = {files_.size[0] - std::min(files_.size[0], frontier.first),
                                      files_.size[1] - std::min(files_.size[1], frontier.second)};
       index_.Complete(Forward(frontier, std::max(left[0], left[1])));
+      map_.Complete();
       index_.set_reached_first(files_.size[0]);
     }
     Notify();

@@ -15,6 +15,7 @@
 
 #include "source/fault.h"
 #include "view/difference_index.h"
+#include "view/difference_map.h"
 #include "view/grid.h"
 #include "view/jump.h"
 
@@ -54,6 +55,12 @@ class Background {
     std::lock_guard<std::mutex> lock(mutex_);
     return f(index_);
   }
+  // Reads the map of the differences found under the lock.
+  template <typename F>
+  auto ReadMap(F&& f) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return f(map_);
+  }
   // The fault that ended the last run, if one did.
   std::optional<Fault> fault() const;
   // Where the run now going is in FILE1, for the progress shown; where the
@@ -85,6 +92,7 @@ class Background {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   DifferenceIndex index_;
+  DifferenceMap map_;
   std::uint64_t want_first_ = 0;
   std::uint64_t want_last_ = 0;
   Goal goal_;

@@ -9,7 +9,7 @@ namespace dumpdiff {
 
 enum class Key {
   up, down, page_up, page_down, home, end, wheel_up, wheel_down,
-  next, previous, go_first, go_second, toggle, help, quit,
+  next, previous, go_first, go_second, search, search_next, search_previous, toggle, help, quit,
   escape, enter, backspace, erase_typed, tab, repaint, mouse, character, resize, none,
 };
 
@@ -29,8 +29,8 @@ struct KeyBinding {
   const char* meaning;
 };
 
-// Outside the offset prompt Enter moves a row down and Tab toggles the mode,
-// so the help names them on those lines; inside it they end the prompt and
+// Outside the prompts Enter moves a row down and Tab toggles the mode, so
+// the help names them on those lines; inside one they end the prompt and
 // change its file.
 inline constexpr KeyBinding kKeyBindings[] = {
     {Key::down, "j", NamedKey::down, "Down, j, Enter", "one row down"},
@@ -46,8 +46,12 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {Key::previous, "Np", NamedKey::none, "N, p", "previous difference"},
     {Key::go_first, "o", NamedKey::none, "o", "go to an offset of FILE1 (hexadecimal; Tab: the other file)"},
     {Key::go_second, "O", NamedKey::none, "O", "go to an offset of FILE2"},
+    {Key::search, "/", NamedKey::none, "/",
+     "search FILE1 for hex bytes (7f 45 4c 46) or a \"text\" (Tab: the other file)"},
+    {Key::search_next, ";", NamedKey::none, ";", "the next match"},
+    {Key::search_previous, ",", NamedKey::none, ",", "the match before"},
     {Key::toggle, "s", NamedKey::none, "s, Tab", "aligned mode on or off (follow inserted and deleted bytes)"},
-    {Key::escape, "", NamedKey::escape, "Esc", "stop a jump that waits for the comparison"},
+    {Key::escape, "", NamedKey::escape, "Esc", "stop a search, or a jump that waits for the comparison"},
     {Key::repaint, "\x0c", NamedKey::none, "Ctrl-L", "draw the screen anew"},
     {Key::help, "?h", NamedKey::none, "?, h", "this help"},
     {Key::quit, "q", NamedKey::none, "q", "quit"},
@@ -55,20 +59,22 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {Key::enter, "", NamedKey::enter, nullptr, nullptr},
     {Key::tab, "", NamedKey::tab, nullptr, nullptr},
     {Key::backspace, "", NamedKey::backspace, nullptr, nullptr},  // the prompt's
-    {Key::erase_typed, "\x15", NamedKey::none, "Ctrl-U", "in the o/O prompt: erase what is typed"},
+    {Key::erase_typed, "\x15", NamedKey::none, "Ctrl-U", "in the o, O and / prompts: erase what is typed"},
 };
 
 // The keys in short, for the line under the panes and for --help: the keys
 // as typed, what they do in a word or two, and in a few more.
 struct KeySummary {
-  const char* keys;  // characters, '/' between two keys
+  const char* keys;  // characters, '/' between two keys (a lone '/' is the key itself)
   const char* brief;
   const char* meaning;
 };
 
 inline constexpr KeySummary kKeySummaries[] = {
-    {"n/N", "next/prev diff", "next/previous difference"},
-    {"o/O", "go to offset", "go to an offset of FILE1/FILE2"},
+    {"n/N", "diff", "next/previous difference"},
+    {"o/O", "offset", "go to an offset of FILE1/FILE2"},
+    {"/", "find", "search bytes or a text"},
+    {";/,", "match", "next/previous match"},
     {"s", "align", "aligned mode on or off"},
     {"g/G", "start/end", "start/end"},
     {"?", "help", "help"},

@@ -9,6 +9,7 @@ namespace dumpdiff {
 namespace {
 
 constexpr int kSeparator = 3;  // " | " between side-by-side panes
+constexpr int kMapWidth = 1;   // the map's column at a pane's right
 constexpr int kLinesBelow = 2;  // the status line and the key help
 // The fewest lines of a layout that fits: two headings, a row each, and the
 // lines below.
@@ -23,6 +24,12 @@ char StyleLetter(Style style) {
     case Style::heading: return 'h';
     case Style::status: return 's';
     case Style::help: return 'k';
+    case Style::found: return 'f';
+    case Style::map_none: return 'n';
+    case Style::map_some: return 'o';
+    case Style::map_dense: return 'D';
+    case Style::map_unknown: return 'x';
+    case Style::map_shown: return 'S';
   }
   return '?';
 }
@@ -55,15 +62,19 @@ std::string OffsetText(std::uint64_t offset, int digits) {
   return text;
 }
 
+// Where a pane row's cell c stands: its hex digits, and its character.
+int HexX(int x, int digits, int c) { return x + digits + 2 + 3 * c; }
+int TextX(int x, int digits, int c) { return HexX(x, digits, kRowColumns) + 1 + c; }
+
 // A pane row: "OFFSET  xx xx .. xx  characters".
 void DrawPaneRow(Screen& screen, int x, int y, int digits, const PaneRow& row, const CharacterColumn& characters,
                  bool any_byte) {
   if (any_byte) screen.Put(x, y, OffsetText(row.offset, digits), Style::plain);
-  const int hex_x = x + digits + 2;
+  const int hex_x = HexX(x, digits, 0);
   for (int c = 0; c < kRowColumns; ++c) {
     screen.Put(hex_x + 3 * c, y, HexText(row.cells[c]), CellStyle(row.cells[c].mark));
   }
-  const int text_x = hex_x + 3 * kRowColumns + 1;
+  const int text_x = TextX(x, digits, 0);
   for (int c = 0; c <= kRowColumns; ++c) {
     if (characters.glyphs[c].empty()) {
       screen.PutGlyph(text_x + c, y, "", Style::plain);
@@ -121,6 +132,58 @@ std::string Screen::Styles(int y) const {
   return line;
 }
 
+namespace {
+
+// The code point of the UTF-8 character of `length` bytes at `text`.
+char32_t CodePoint(const unsigned char* text, std::size_t length) {
+  if (length == 1) return text[0];
+  char32_t point = text[0] & (0x7f >> length);
+  for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (text[k] & 0x3f);
+  return point;
+}
+
+// The East Asian wide and fullwidth characters: Hangul Jamo, CJK, Hangul
+// syllables, compatibility ideographs, fullwidth forms, the planes past.
+bool IsWide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf && c != 0x303f) ||
+         (c >= 0xac00 && c <= 0xd7a3) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0xfe30 && c <= 0xfe4f) ||
+         (c >= 0xff00 && c <= 0xff60) || (c >= 0xffe0 && c <= 0xffe6) || (c >= 0x20000 && c <= 0x3fffd);
+}
+
+// Calls f(start, length, wide) for each UTF-8 character of TEXT.
+template <typename F>
+void ForEachCharacter(const std::string& text, F f) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    if (bytes[i] >= 0xc0) {
+      while (i + length < text.size() && (bytes[i + length] & 0xc0) == 0x80 && length < 4) ++length;
+    }
+    if (!f(i, length, IsWide(CodePoint(bytes + i, length)))) return;
+    i += length;
+  }
+}
+
+}  // namespace
+
+void PutCharacters(Screen& screen, int x, int y, const std::string& text, Style style) {
+  ForEachCharacter(text, [&](std::size_t at, std::size_t length, bool wide) {
+    if (x >= screen.width() || (wide && x + 1 >= screen.width())) return false;
+    screen.PutGlyph(x++, y, text.substr(at, length), style);
+    if (wide) screen.PutGlyph(x++, y, "", style);
+    return true;
+  });
+}
+
+std::size_t TextColumns(const std::string& text) {
+  std::size_t columns = 0;
+  ForEachCharacter(text, [&](std::size_t, std::size_t, bool wide) {
+    columns += wide ? 2 : 1;
+    return true;
+  });
+  return columns;
+}
+
 int OffsetDigits(std::uint64_t largest_size) {
   int digits = 8;
   while (digits < 16 && (largest_size >> (4 * digits)) != 0) ++digits;
@@ -139,7 +202,12 @@ Layout ChooseLayout(int width, int height, int digits) {
     layout.fits = true;
     layout.side_by_side = true;
     layout.rows = height - 1 - kLinesBelow;
-    layout.pane_x[1] = layout.pane_width + kSeparator;
+    layout.map = width >= 2 * (layout.pane_width + kMapWidth) + kSeparator;
+    const int column = layout.pane_width + (layout.map ? kMapWidth : 0);
+    layout.separator_x = column + 1;
+    layout.pane_x[1] = column + kSeparator;
+    layout.map_x[0] = layout.pane_width;
+    layout.map_x[1] = layout.pane_x[1] + layout.pane_width;
     return layout;
   }
   const int rows = (height - kLinesBelow - 2) / 2;
@@ -147,6 +215,8 @@ Layout ChooseLayout(int width, int height, int digits) {
     layout.fits = true;
     layout.rows = rows;
     layout.heading_y[1] = rows + 1;
+    layout.map = width >= layout.pane_width + kMapWidth;
+    layout.map_x[0] = layout.map_x[1] = layout.pane_width;
   }
   return layout;
 }
@@ -189,7 +259,27 @@ void DrawPanes(Screen& screen, const Layout& layout, const Grid& grid, const std
     }
   }
   if (layout.side_by_side) {
-    for (int y = 0; y <= layout.rows; ++y) screen.Put(layout.pane_width + 1, y, "|", Style::plain);
+    for (int y = 0; y <= layout.rows; ++y) screen.Put(layout.separator_x, y, "|", Style::plain);
+  }
+}
+
+void MarkBytes(Screen& screen, const Layout& layout, const Grid& grid, int side, std::uint64_t from,
+               std::uint64_t to, Style style) {
+  const int x = layout.pane_x[side];
+  for (int r = 0; r < layout.rows && r < static_cast<int>(grid.rows.size()); ++r) {
+    const PaneRow& row = grid.rows[static_cast<std::size_t>(r)].side[side];
+    const int y = layout.heading_y[side] + 1 + r;
+    for (int c = 0; c < kRowColumns; ++c) {
+      const Cell& cell = row.cells[c];
+      const bool byte = cell.mark == Mark::same || cell.mark == Mark::differs;
+      if (!byte || cell.at < from || cell.at >= to) continue;
+      for (int k = 0; k < 2; ++k) {
+        const int hx = HexX(x, layout.digits, c) + k;
+        screen.PutGlyph(hx, y, screen.at(hx, y).glyph, style);
+      }
+      const int tx = TextX(x, layout.digits, c);
+      screen.PutGlyph(tx, y, screen.at(tx, y).glyph, style);
+    }
   }
 }
 

@@ -12,7 +12,13 @@
 
 namespace dumpdiff {
 
-enum class Style : std::uint8_t { plain, differs, gap, unread, heading, status, help };
+enum class Style : std::uint8_t {
+  plain, differs, gap, unread, heading, status, help,
+  found,  // the bytes of the match a search found
+  // The map's cells (difference_map.h), and those of the rows on the screen.
+  map_none, map_some, map_dense, map_unknown, map_shown,
+};
+constexpr int kStyleCount = static_cast<int>(Style::map_shown) + 1;
 
 struct ScreenCell {
   std::string glyph = " ";  // one terminal column's text; "" beside a wide character
@@ -37,7 +43,9 @@ class Screen {
   // Line y's text, its trailing blanks removed.
   std::string Line(int y) const;
   // Line y's styles, one letter a column: ' ' plain, 'd' differs, 'g' gap,
-  // 'u' unread, 'h' heading, 's' status, 'k' help; trailing blanks removed.
+  // 'u' unread, 'h' heading, 's' status, 'k' help, 'f' found; the map's
+  // 'n' none, 'o' some, 'D' dense, 'x' unknown, 'S' shown; trailing blanks
+  // removed.
   std::string Styles(int y) const;
 
  private:
@@ -48,13 +56,20 @@ class Screen {
   int cursor_y_ = -1;
 };
 
+// Writes UTF-8 text from (x, y), a character a column (two for the wide
+// ones of East Asian scripts), cut at the right edge.
+void PutCharacters(Screen& screen, int x, int y, const std::string& text, Style style);
+// The columns that PutCharacters gives TEXT.
+std::size_t TextColumns(const std::string& text);
+
 // The hexadecimal digits that every offset of a pair shows: 8, or more for
 // a file past 4 GiB, as the listing's offsets widen.
 int OffsetDigits(std::uint64_t largest_size);
 
 // Where the panes go. Side by side when both fit across, else one above the
-// other; each pane has a heading line (its file's name) above its rows. The
-// last two lines are the status line and the key help.
+// other; each pane has a heading line (its file's name) above its rows, and
+// the map of its file's differences in a column at its right where there is
+// room. The last two lines are the status line and the key help.
 struct Layout {
   bool fits = false;      // false: too small; the screen shows a message
   bool side_by_side = false;
@@ -63,6 +78,9 @@ struct Layout {
   int pane_width = 0;
   int pane_x[2] = {0, 0};
   int heading_y[2] = {0, 0};  // the rows follow on the next lines
+  bool map = false;           // the maps have their columns
+  int map_x[2] = {0, 0};
+  int separator_x = 0;        // of side-by-side panes: the '|' between them
   int status_y = 0;
   int help_y = 0;
 };
@@ -78,5 +96,10 @@ std::vector<std::string> TooSmallLines(int digits, int width, int height);
 // Both panes' headings and rows.
 void DrawPanes(Screen& screen, const Layout& layout, const Grid& grid, const std::string names[2],
                Charset charset, const Cp932Text* cp932);
+
+// Gives the cells of pane `side` that hold bytes [from, to) of its file,
+// hex and character, the style `style`.
+void MarkBytes(Screen& screen, const Layout& layout, const Grid& grid, int side, std::uint64_t from,
+               std::uint64_t to, Style style);
 
 }  // namespace dumpdiff

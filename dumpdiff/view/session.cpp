@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "view/length_watch.h"
+#include "view/map_column.h"
 
 namespace dumpdiff {
 
 Session::Session(const ViewedFiles& files, const SessionOptions& options)
-    : files_(files), options_(options), aligned_(options.aligned) {
+    : files_(files), options_(options), aligned_(options.aligned),
+      search_prompt_(options.charset, options.codeset), search_(files, options.background.threads) {
   if (options.charset == Charset::cp932) cp932_ = std::make_unique<Cp932Text>(options.codeset);
 }
 
@@ -16,6 +18,7 @@ Session::~Session() = default;
 void Session::set_notify(void (*notify)(void*), void* context) {
   notify_ = notify;
   notify_context_ = context;
+  search_.set_notify(notify, context);
   for (auto& background : background_) {
     if (background) background->set_notify(notify, context);
   }
@@ -169,8 +172,64 @@ bool Session::compared_all() {
 }
 
 void Session::Update() {
+  TakeSearch();
   Resolve();
   TellWant();
+}
+
+// The first byte of file `side` on the top row.
+std::uint64_t Session::TopOffset(int side) {
+  const Grid grid = BuildGrid();
+  return grid.rows.empty() ? 0 : grid.rows.front().side[side].offset;
+}
+
+bool Session::MatchShown(const Grid& grid) const {
+  const std::optional<Match>& match = search_.match();
+  if (!match) return false;
+  for (const GridRow& row : grid.rows) {
+    for (const Cell& cell : row.side[match->side].cells) {
+      if (cell.at == match->offset && (cell.mark == Mark::same || cell.mark == Mark::differs)) return true;
+    }
+  }
+  return false;
+}
+
+void Session::PressInSearchPrompt(Key key, char c) {
+  const SearchPrompt::Answer answer = search_prompt_.Press(key, c);
+  switch (answer.kind) {
+    case SearchPrompt::Answer::Kind::search:
+      search_.Begin(answer.side, answer.pattern, answer.typed, TopOffset(answer.side));
+      break;
+    case SearchPrompt::Answer::Kind::refused: message_ = answer.message; break;
+    case SearchPrompt::Answer::Kind::editing:
+    case SearchPrompt::Answer::Kind::cancelled: break;
+  }
+}
+
+// After (or before) the match when it is on the screen, else from the top
+// row's first byte (or before it).
+void Session::RepeatSearch(SearchDirection direction) {
+  const Grid grid = BuildGrid();
+  const std::optional<Match>& match = search_.match();
+  std::uint64_t from = 0;
+  if (MatchShown(grid)) {
+    from = direction == SearchDirection::forward ? match->offset + 1 : match->offset;
+  } else {
+    from = grid.rows.empty() ? 0 : grid.rows.front().side[search_.side()].offset;
+  }
+  if (!search_.Repeat(direction, from)) message_ = "no search yet: / searches";
+}
+
+// A search that has ended brings its match to the top row (in the aligned
+// mode as a jump to the match's place), or says why it found none.
+void Session::TakeSearch() {
+  std::optional<ViewSearch::Ended> ended = search_.Take();
+  if (!ended) return;
+  if (!ended->found) {
+    message_ = ended->message;
+    return;
+  }
+  GoTo(ended->found->side, ended->found->offset);
 }
 
 void Session::GoTo(int side, std::uint64_t offset) {
@@ -318,6 +377,9 @@ std::optional<Difference> Session::SteppingFrom() {
 
 bool Session::Press(Key key, char c) {
   const bool no_key = key == Key::resize || key == Key::none;
+  // A search that has ended lands before the key acts, even when the
+  // notice of its end has not come yet.
+  TakeSearch();
   if (help_ && !no_key) {
     if (!ScrollHelp(key)) help_ = false;
     return true;
@@ -326,7 +388,19 @@ bool Session::Press(Key key, char c) {
     PressInPrompt(key, c);
     return true;
   }
+  if (search_prompt_.open()) {
+    PressInSearchPrompt(key, c);
+    return true;
+  }
   if (!no_key) message_.clear();
+  // While a search runs, only Esc (which stops it) and quitting are taken.
+  if (search_.running() && !no_key && key != Key::quit) {
+    if (key == Key::escape) {
+      search_.Stop();
+      message_ = "search stopped";
+    }
+    return true;
+  }
   if (!no_key && key != Key::toggle && key != Key::tab) toggled_.reset();
   if (key == Key::mouse) {
     mouse_ = !mouse_;
@@ -352,6 +426,9 @@ bool Session::Press(Key key, char c) {
     case Key::previous: Previous(); break;
     case Key::go_first: prompt_.Open(0, files_.size); break;
     case Key::go_second: prompt_.Open(1, files_.size); break;
+    case Key::search: search_prompt_.Open(search_.side()); break;
+    case Key::search_next: RepeatSearch(SearchDirection::forward); break;
+    case Key::search_previous: RepeatSearch(SearchDirection::backward); break;
     case Key::toggle:
     case Key::tab: Toggle(); break;
     case Key::help:
@@ -394,13 +471,26 @@ Grid Session::BuildGrid() {
   return grid;
 }
 
+// Each pane's map, its rows the ones the pane shows.
+void Session::DrawMaps(Screen& screen, const Layout& layout, const Grid& grid) {
+  if (!layout.map || grid.rows.empty()) return;
+  for (int side = 0; side < 2; ++side) {
+    const std::uint64_t from = grid.rows.front().side[side].offset;
+    const std::uint64_t to = grid.rows.back().side[side].offset + kRowColumns;
+    const std::vector<MapCell> cells = Current().ReadMap([&](const DifferenceMap& map) {
+      return map.Cells(side, static_cast<std::size_t>(layout.rows), from, to);
+    });
+    DrawMap(screen, layout, side, cells);
+  }
+}
+
 StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   Background& background = Current();
   StatusFacts facts;
   facts.names = options_.names;
   facts.aligned = aligned_;
   facts.digits = digits;
-  facts.message = message_;
+  facts.message = search_.running() ? search_.ProgressText(options_.names) : message_;
   if (grid.fault) {
     facts.fault = DescribeFault(*grid.fault);
   } else if (std::optional<Fault> fault = background.fault()) {
@@ -429,6 +519,7 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   facts.first_size = files_.size[0];
   facts.empty[0] = files_.size[0] == 0;
   facts.empty[1] = files_.size[1] == 0;
+  facts.second_size = files_.size[1];
   facts.merge_given = options_.merge_given;
   facts.merge_gap = options_.merge_gap;
   return facts;
@@ -465,12 +556,22 @@ void Session::Render(Screen& screen) {
     shown_fault_ = grid.fault;
   }
   DrawPanes(screen, layout, grid, options_.names, options_.charset, cp932_.get());
+  if (MatchShown(grid)) {
+    const Match& match = *search_.match();
+    MarkBytes(screen, layout, grid, match.side, match.offset, match.offset + match.length, Style::found);
+  }
+  DrawMaps(screen, layout, grid);
   const std::string status = StatusLine(GatherStatus(grid, layout.digits), screen.width());
   screen.Put(0, layout.status_y, status + std::string(static_cast<std::size_t>(screen.width()), ' '), Style::status);
   if (prompt_.open()) {
     const PromptText prompt =
         PromptLine(options_.names[prompt_.side()], prompt_.typed(), prompt_.note(), screen.width());
     screen.Put(0, layout.help_y, prompt.text, Style::plain);
+    screen.PlaceCursor(prompt.cursor, layout.help_y);
+  } else if (search_prompt_.open()) {
+    const PromptText prompt =
+        SearchPromptLine(options_.names[search_prompt_.side()], search_prompt_.typed(), screen.width());
+    PutCharacters(screen, 0, layout.help_y, prompt.text, Style::plain);
     screen.PlaceCursor(prompt.cursor, layout.help_y);
   } else {
     screen.Put(0, layout.help_y, KeyLine(), Style::help);

@@ -16,7 +16,9 @@
 #include "view/keys.h"
 #include "view/prompt.h"
 #include "view/screen.h"
+#include "view/search_prompt.h"
 #include "view/status_text.h"
+#include "view/view_search.h"
 
 namespace dumpdiff {
 
@@ -50,6 +52,10 @@ class Session {
   // Whether the view takes the mouse's wheel (and so its clicks) from the
   // terminal; m gives them back.
   bool mouse() const { return mouse_; }
+  // A search runs (on threads of its own).
+  bool searching() const { return search_.running(); }
+  // The match the last search found, while it is on the screen or not.
+  const std::optional<Match>& match() const { return search_.match(); }
   // The difference that next or previous landed on, until the view moves.
   const std::optional<Difference>& current() const { return current_; }
   // The comparison of the mode shown has reached the end of both files.
@@ -71,6 +77,12 @@ class Session {
   void Resolve();
   void Stop();
   void PressInPrompt(Key key, char c);
+  void PressInSearchPrompt(Key key, char c);
+  void RepeatSearch(SearchDirection direction);
+  void TakeSearch();
+  std::uint64_t TopOffset(int side);
+  bool MatchShown(const Grid& grid) const;
+  void DrawMaps(Screen& screen, const Layout& layout, const Grid& grid);
   bool Scroll(Key key);
   static std::size_t HelpRowsShown(std::size_t count, int height);
   bool ScrollHelp(Key key);
@@ -126,6 +138,8 @@ class Session {
   bool mouse_ = true;
   std::size_t help_top_ = 0;  // the help screen's first line shown
   OffsetPrompt prompt_;
+  SearchPrompt search_prompt_;
+  ViewSearch search_;
   int width_ = 80;
   int height_ = 24;
   std::optional<Fault> read_fault_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "view/keys.h"
+#include "view/screen.h"
 
 namespace dumpdiff {
 namespace {
@@ -19,6 +20,7 @@ constexpr HelpRow kHelpRows[] = {
     {Key::down, Key::up},        {Key::page_down, Key::page_up}, {Key::home, Key::end},
     {Key::wheel_up, Key::none},  {Key::mouse, Key::none},        {Key::next, Key::previous},
     {Key::go_first, Key::none},  {Key::go_second, Key::none},    {Key::erase_typed, Key::none},
+    {Key::search, Key::none},    {Key::search_next, Key::search_previous},
     {Key::toggle, Key::none},    {Key::escape, Key::none},       {Key::repaint, Key::none},
     {Key::help, Key::quit},
 };
@@ -37,6 +39,11 @@ constexpr const char* kHelpNotes[] = {
     "groups the steps only.",
     "In the o/O prompt: Backspace erases a digit, Ctrl-U all of them, Tab switches the file, Enter goes, "
     "Esc gives up.",
+    "In the / prompt: hex bytes (7f 45 4c 46, blanks optional) or a text in double quotes, mixed as you "
+    "like; with --charset cp932 a text is matched as Shift-JIS. The match comes to the top row, black on "
+    "yellow (bold and underlined without colour).",
+    "The map at a pane's right is its whole file, top to bottom: + differences, # dense differences, "
+    ". not compared yet, blank compared and the same; the rows on the screen in reverse video.",
     "Up, Down, Page Up, Page Down, Home and End scroll this help; any other key closes it.",
 };
 
@@ -60,6 +67,10 @@ unsigned Percent(std::uint64_t at, std::uint64_t size) {
 // What the status line keeps, each given up in turn (kGiveUp) until the
 // line fits.
 struct Keep {
+  // How far into each file the top row is, and the files' sizes: the
+  // least needed, since the place's offsets stay.
+  bool sizes = true;            // "25% 25% of 4.0K 4.0K" rather than "25% 25%"
+  bool shares = true;
   bool folders = true;          // the names whole, not only their last parts
   bool merge = true;
   bool names = true;
@@ -74,7 +85,8 @@ struct Keep {
   bool count = true;            // "hunk 1/50000+" rather than "hunk 1"
 };
 constexpr bool Keep::*kGiveUp[] = {
-    &Keep::folders,        &Keep::merge,        &Keep::names,       &Keep::progress_offset,
+    &Keep::sizes,          &Keep::shares,       &Keep::folders,     &Keep::merge,
+    &Keep::names,          &Keep::progress_offset,
     &Keep::esc_stops,      &Keep::zeros,        &Keep::mode,        &Keep::tail_name,
     &Keep::second_range,   &Keep::first_range,  &Keep::progress_words, &Keep::count,
 };
@@ -123,6 +135,16 @@ std::string Compose(const StatusFacts& facts, const Keep& keep) {
   if (facts.top[0] && facts.top[1]) {
     const int digits = keep.zeros ? facts.digits : 1;
     parts.push_back("top " + Hex(*facts.top[0], digits) + " " + Hex(*facts.top[1], digits));
+    // How far into each file, and of how much: "25% 25% of 4.0K 4.0K".
+    if (keep.shares) {
+      const std::uint64_t sizes[2] = {facts.first_size, facts.second_size};
+      std::string shares;
+      for (int s = 0; s < 2; ++s) {
+        shares += (s == 0 ? "" : " ") + std::to_string(sizes[s] == 0 ? 0u : Percent(*facts.top[s], sizes[s])) + "%";
+      }
+      if (keep.sizes) shares += " of " + SizeText(sizes[0]) + " " + SizeText(sizes[1]);
+      parts.push_back(shares);
+    }
   }
   if (keep.mode) parts.push_back(facts.aligned ? "aligned" : "same offsets");
   // An empty file's pane is empty: the line says why, whatever else it
@@ -170,6 +192,21 @@ std::string Hex(std::uint64_t value, int digits) {
 std::string Range(std::uint64_t offset, std::uint64_t length, int digits) {
   if (length == 0) return Hex(offset, digits);
   return Hex(offset, digits) + "-" + Hex(offset + length - 1, digits);
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return std::to_string(bytes);
+  const char units[] = "KMGTPE";
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024 && unit + 1 < sizeof units - 1) {
+    value /= 1024;
+    ++unit;
+  }
+  // As ls -h writes them: one decimal below 10.
+  char text[32];
+  std::snprintf(text, sizeof text, value < 9.95 ? "%.1f%c" : "%.0f%c", value, units[unit]);
+  return text;
 }
 
 std::string CutFromLeft(const std::string& text, std::size_t width) {
@@ -286,6 +323,43 @@ PromptText PromptLine(const std::string& name, const std::string& typed, const s
   prompt.cursor = static_cast<int>(std::min(prompt.text.size(), room - 1));
   prompt.text += " " + after;
   if (prompt.text.size() > room) prompt.text.resize(room);
+  return prompt;
+}
+
+PromptText SearchPromptLine(const std::string& name, const std::string& typed, int width) {
+  const std::size_t room = static_cast<std::size_t>(std::max(width, 1));
+  const std::string base = BaseName(name);
+  const std::string labels[] = {
+      "Search " + name + " (hex 7f 45 or \"text\", Tab: other file): ",
+      "Search " + base + " (hex 7f 45 or \"text\", Tab: other file): ",
+      "Search " + base + ": ",
+      "Search: ",
+  };
+  // The longest label that leaves the text all its columns, or at least a
+  // few of them.
+  constexpr std::size_t kLeastText = 8;
+  const std::size_t wanted = std::min(TextColumns(typed), kLeastText);
+  std::string label = labels[3];
+  for (const std::string& candidate : labels) {
+    if (candidate.size() + TextColumns(typed) + 1 <= room) {
+      label = candidate;
+      break;
+    }
+  }
+  if (label == labels[3] && labels[2].size() + wanted + 2 <= room) label = labels[2];
+  // The text scrolls by whole characters: its end and the cursor stay in view.
+  std::string shown = typed;
+  const std::size_t text_room = room > label.size() + 2 ? room - label.size() - 2 : 0;
+  bool cut = false;
+  while (!shown.empty() && TextColumns(shown) > text_room) {
+    std::size_t first = 1;
+    while (first < shown.size() && (static_cast<unsigned char>(shown[first]) & 0xc0) == 0x80) ++first;
+    shown.erase(0, first);
+    cut = true;
+  }
+  PromptText prompt;
+  prompt.text = label + (cut ? "<" : "") + shown;
+  prompt.cursor = static_cast<int>(std::min(label.size() + (cut ? 1 : 0) + TextColumns(shown), room - 1));
   return prompt;
 }
 

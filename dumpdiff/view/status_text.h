@@ -16,6 +16,8 @@ namespace dumpdiff {
 std::string Hex(std::uint64_t value, int digits);
 // "START-END", or the lone offset of an empty range.
 std::string Range(std::uint64_t offset, std::uint64_t length, int digits);
+// A size for people, as ls -h writes it: "512", "1.5K", "320K", "100G".
+std::string SizeText(std::uint64_t bytes);
 
 // TEXT in at most WIDTH columns: whole when it fits, else its end after
 // "...", so that a path keeps its file's name.
@@ -39,14 +41,17 @@ struct StatusFacts {
   std::uint64_t progress = 0;           // where in FILE1 its run is
   std::uint64_t first_size = 0;
   bool empty[2] = {false, false};       // a file of no bytes, whose pane is empty
+  std::uint64_t second_size = 0;
   bool merge_given = false;
   std::uint64_t merge_gap = 0;
 };
 
 // The status line in at most WIDTH columns. In order: the last key's answer,
-// a read fault, the top row's offsets, the mode, the difference shown, the
-// comparison's progress, the merge gap, the names. Where it does not fit the
-// least needed goes first: the names' folders, the merge gap, the names
+// a read fault, the top row's offsets (and how far into each file they are,
+// of how much), the mode, the difference shown, the comparison's progress,
+// the merge gap, the names. Where it does not fit the least needed goes
+// first: the files' sizes, the top row's shares, the names' folders, the
+// merge gap, the names
 // (each pane's heading shows its own), the progress's offset and its "Esc
 // stops", the offsets' leading zeros, the mode (hunk or run tells it), a
 // tail's file name, FILE2's and FILE1's ranges of the difference; the place,
@@ -65,6 +70,11 @@ struct PromptText {
   int cursor = 0;
 };
 PromptText PromptLine(const std::string& name, const std::string& typed, const std::string& note, int width);
+
+// The search prompt of / laid out in WIDTH columns as the offset prompt is:
+// the text typed (the terminal's UTF-8, a character a column or two), its
+// end and the cursor kept in view.
+PromptText SearchPromptLine(const std::string& name, const std::string& typed, int width);
 
 // The help screen, from the key table, with no line wider than WIDTH.
 std::vector<std::string> HelpLines(int width);

@@ -177,7 +177,7 @@ void Resume() {
 }
 
 struct Styles {
-  attr_t of[7];
+  attr_t of[kStyleCount];
 };
 
 Styles ChooseStyles() {
@@ -188,6 +188,10 @@ Styles ChooseStyles() {
   styles.of[static_cast<int>(Style::heading)] = A_BOLD;
   styles.of[static_cast<int>(Style::status)] = A_REVERSE;
   styles.of[static_cast<int>(Style::unread)] = A_BOLD;
+  // The map's marks are characters ('+', '#', '.'), the rows on the screen
+  // in reverse video: told apart without colour too.
+  styles.of[static_cast<int>(Style::map_unknown)] = A_DIM;
+  styles.of[static_cast<int>(Style::map_shown)] = A_REVERSE;
   if (colour) {
     start_color();
     use_default_colors();
@@ -195,10 +199,15 @@ Styles ChooseStyles() {
     init_pair(2, COLOR_CYAN, -1);
     styles.of[static_cast<int>(Style::differs)] = COLOR_PAIR(1) | A_BOLD;
     styles.of[static_cast<int>(Style::gap)] = COLOR_PAIR(2);
+    init_pair(3, COLOR_BLACK, COLOR_YELLOW);
+    styles.of[static_cast<int>(Style::found)] = COLOR_PAIR(3);
+    styles.of[static_cast<int>(Style::map_some)] = COLOR_PAIR(1);
+    styles.of[static_cast<int>(Style::map_dense)] = COLOR_PAIR(1) | A_BOLD;
   } else {
     // Told apart by their look alone: differing bytes in reverse video,
     // gaps as "--".
     styles.of[static_cast<int>(Style::differs)] = A_REVERSE;
+    styles.of[static_cast<int>(Style::found)] = A_BOLD | A_UNDERLINE;
   }
   return styles;
 }

@@ -123,7 +123,9 @@ TEST(ViewKeys, TheHelpScreenShowsEveryEntry) {
 
 TEST(ViewKeys, TheSummariesNameKeysTheReaderTakes) {
   for (const KeySummary& summary : kKeySummaries) {
-    for (const std::string& key : Split(summary.keys, "/")) {
+    // A lone '/' is the key itself.
+    const std::string keys = summary.keys;
+    for (const std::string& key : keys == "/" ? std::vector<std::string>{keys} : Split(keys, "/")) {
       ASSERT_EQ(key.size(), 1u) << summary.keys;
       const Key read = KeyOfCharacter(key[0]);
       EXPECT_NE(read, Key::character) << key;

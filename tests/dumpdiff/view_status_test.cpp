@@ -44,6 +44,7 @@ StatusFacts AlignedWaiting(const std::string* names) {
   facts.waiting = true;
   facts.progress = 0x0073b000;
   facts.first_size = 0x01000000;
+  facts.second_size = 0x01000002;
   facts.reached = 0x00800000;
   facts.merge_given = true;
   facts.merge_gap = 64;
@@ -208,7 +209,8 @@ TEST(ViewStatus, NoDifferenceShown) {
   facts.shown.reset();
   facts.merge_given = false;
   const std::string line = StatusLine(facts, 80);
-  EXPECT_EQ(line, "top 00a01210 00a01213  aligned  comparing 0073b000 45%, Esc stops");
+  // (How far into each file the top row is fits too; the sizes do not.)
+  EXPECT_EQ(line, "top 00a01210 00a01213  62% 62%  aligned  comparing 0073b000 45%, Esc stops");
 }
 
 // An empty file: its pane is empty, and the line says so at any width,

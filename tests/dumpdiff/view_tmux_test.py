@@ -494,7 +494,7 @@ class StatusAndPrompts(ViewBase):
         self.term.keys("BSpace")
         self.term.wait_for(lambda s: self.prompt_line(s) == label + "1000")
         self.term.keys("Enter")
-        self.term.wait_for(lambda s: "next/prev diff" in self.prompt_line(s) and top_offsets(s) == (0x1000, 0x1000))
+        self.term.wait_for(lambda s: "n/N diff" in self.prompt_line(s) and top_offsets(s) == (0x1000, 0x1000))
         self.term.wait_for_cursor(lambda c: not c[0], why="(hidden after the prompt)")
         # Enter with nothing typed keeps the prompt open and says what it wants.
         self.term.keys("O")
@@ -502,7 +502,7 @@ class StatusAndPrompts(ViewBase):
         self.term.keys("Enter")
         self.term.wait_for("type a hexadecimal offset, or Esc")
         self.term.keys("Escape")
-        self.term.wait_for(lambda s: "next/prev diff" in self.prompt_line(s))
+        self.term.wait_for(lambda s: "n/N diff" in self.prompt_line(s))
         self.term.keys("q")
         self.assert_restored(0)
 
