@@ -286,18 +286,22 @@ class Options(Folder):
                 # /proc/PID/task/*/syscall names the calls by their numbers,
                 # which are x86-64's here.
                 if platform.machine() == "x86_64":
-                    self.assertEqual(self.workers_started(pin), min(usable, len(BASE * 20) // 4096))
+                    self.assert_workers_started(pin, min(usable, len(BASE * 20) // 4096))
 
-    def workers_started(self, pin):
-        """The threads a scan of `a` against a silent standard input starts."""
+    def assert_workers_started(self, pin, expected):
+        """A scan of `a` against a silent standard input starts `expected` threads."""
         process = subprocess.Popen(pin + [DUMPDIFF, "--no-progress", "--chunk-size", "4096", "a", "-"],
                                    cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:
             tasks = "/proc/%d/task" % process.pid
             deadline = time.monotonic() + 30
+            seen = None
             # Every worker is started before the calling thread waits for the
-            # first result, and that waits for the read of standard input.
+            # first result, and that waits for the read of standard input. The
+            # calling thread can also be in a futex for a moment while it
+            # starts them (a lock of the allocator's, under load), so a count
+            # short of the expected one is not yet an answer; one past it is.
             while time.monotonic() < deadline:
                 calls = {}
                 for task in os.listdir(tasks):
@@ -306,12 +310,16 @@ class Options(Folder):
                             calls[task] = f.read().split()
                     except OSError:
                         pass
+                workers = len(calls) - 1
+                self.assertLessEqual(workers, expected, "more threads than the scan should start")
                 main = calls.get(str(process.pid), [])
                 reading_stdin = any(c[:2] == ["0", "0x0"] for c in calls.values())
                 if main[:1] == ["202"] and reading_stdin:
-                    return len(calls) - 1
+                    seen = workers
+                    if workers == expected:
+                        return
                 time.sleep(0.01)
-            self.fail("the scan never waited for standard input")
+            self.fail("the scan started %s threads waiting for standard input, not %d" % (seen, expected))
         finally:
             process.stdin.close()
             process.wait(timeout=60)
