@@ -47,7 +47,8 @@ constexpr std::uint64_t kOutlastShare = 16;
 // Two solid places of one cost on different diagonals: the one that agrees
 // longer wins, measured up to one part in kTieReachShare of the window
 // (which a stream's window always has room to read ahead: its quarter of
-// slack); where both agree as far, the earlier.
+// slack); where both agree as far, the one that keeps the shift, then the
+// earlier.
 constexpr std::uint64_t kTieReachShare = 4;
 
 // Every position this far from where the files stopped agreeing is

@@ -269,6 +269,48 @@ TEST(Align, AWriteIntoALongRunIsClosedWhereTheFilesAgreeAgain) {
   }
 }
 
+// A write into a run that goes on for longer than the window after it: the
+// files agree again at the same shift right after the write, and an
+// insertion of its length agrees as far as the window lets either be
+// measured; only the run's end, out of reach, would show the insertion to
+// need a deletion as long. Of the two, the place that keeps the shift wins:
+// one changed hunk. The same on every thread count and for streams.
+TEST(Align, AWriteIntoARunLongerThanTheWindowKeepsTheShift) {
+  const struct {
+    const char* name;
+    std::string unit;
+  } fills[] = {{"zeros", std::string(1, '\0')},
+               {"0xff", std::string(1, '\xff')},
+               {"a 4-byte pattern", std::string("\x01\x02\x03\x04", 4)}};
+  const std::size_t window = dumpdiff::kSmallestWindow;
+  for (const auto& fill : fills) {
+    std::string run;
+    while (run.size() < 16 * window) run += fill.unit;
+    const std::string first = RandomBytes(64 * KiB, 60) + run + RandomBytes(64 * KiB, 61);
+    for (std::uint64_t length : {std::uint64_t{1}, std::uint64_t{5}, std::uint64_t{100}, std::uint64_t{4096}}) {
+      const std::uint64_t at = 64 * KiB + 8 * window;
+      std::string written = RandomBytes(length, 62 + length);
+      // No written byte occurs in the run: the write is one changed hunk in
+      // every shortest script.
+      for (char& c : written) {
+        if (fill.unit.find(c) != std::string::npos) c = '\x55';
+      }
+      std::string second = first;
+      second.replace(at, length, written);
+      for (unsigned threads : {0u, 1u, 4u}) {
+        SCOPED_TRACE(std::string(fill.name) + ", " + std::to_string(length) + " bytes written, " +
+                     (threads == 0 ? "streams" : std::to_string(threads) + " threads"));
+        AlignOptions options;
+        options.window = window;
+        options.threads = std::max(threads, 1u);
+        const Result result = AlignStrings(first, second, options, threads == 0);
+        EXPECT_EQ(CheckHunks(first, second, result.hunks), "");
+        EXPECT_EQ(result.hunks, (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(result.hunks);
+      }
+    }
+  }
+}
+
 // Where the files end in a run longer than the window, the place where they
 // agree again does not depend on how far the threads or the stream had read.
 // (Of one cost, a write and an insertion of its length are told apart by
@@ -296,10 +338,9 @@ TEST(Align, TheListAfterALongRunIsTheSameForEveryThreadCountAndAStream) {
       if (window == dumpdiff::kDefaultWindow) {
         EXPECT_EQ(lists[0], (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(lists[0]);
       } else {
-        // At the smallest window a write and an insertion of its length may
-        // agree as far as it lets them be measured: then the earlier wins,
-        // and a deletion as long follows where the run ends.
-        EXPECT_LE(EditCost(lists[0]), 2 * length) << DescribeHunks(lists[0]);
+        // At the smallest window a write and an insertion of its length
+        // agree as far as it lets them be measured: the shift is kept.
+        EXPECT_EQ(lists[0], (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(lists[0]);
       }
     }
   }

@@ -533,6 +533,33 @@ class ShiftsPastFourGiB(Folder):
                                       "5368709115 bytes matched"))
 
 
+class ShiftsLongRuns(Folder):
+    """Writes into a run of zeros far longer than the window, at the default
+    window: the files agree again at the shift they had, and one changed hunk
+    lists the write (an insertion of its length agrees as far as the window
+    lets either be measured, and would need a deletion as long where the run
+    ends, half a gibibyte later)."""
+
+    def test_writes_into_a_gibibyte_of_zeros(self):
+        size, at = 1 << 30, 1 << 29
+        self.write_sparse("a", size, [])
+        rng = random.Random(31)
+        for length in (1, 5, 100, 4096):
+            written = bytes(rng.randrange(1, 256) for _ in range(length))
+            self.write_sparse("b", size, [(at, written)])
+            for args in ((), ("--threads", "1")):
+                with self.subTest(length=length, args=args):
+                    code, out, err = self.dumpdiff("--shifts", *args, "a", "b")
+                    self.assertEqual(out, hunk_line(at, length, at, length))
+                    self.assertEqual(code, 1)
+        # FILE1 read as a stream: the same list.
+        with open(os.path.join(self.dir, "a"), "rb") as stream:
+            done = subprocess.run([cli_test.DUMPDIFF, "--shifts", "-", "b"], cwd=self.dir, stdin=stream,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(done.stdout.decode(), hunk_line(at, 4096, at, 4096))
+        self.assertEqual(done.returncode, 1)
+
+
 if __name__ == "__main__":
     cli_test.DUMPDIFF = os.path.abspath(sys.argv.pop(1))
     quick = ["Shifts", "ShiftsMerge", "ShiftsProgress", "Json"]
