@@ -34,6 +34,7 @@
 #include "shifts/dense_ahead.h"
 #include "shifts/file_pair.h"
 #include "shifts/hunk_refine.h"
+#include "shifts/neighbour_join.h"
 #include "shifts/parallel_agree.h"
 #include "shifts/resync.h"
 #include "shifts/search.h"
@@ -47,9 +48,10 @@ namespace {
 
 class Aligner {
  public:
-  Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
-      : options_(options), sink_(sink), files_(first, second, options), tables_(first, second, options.window),
-        dense_(files_) {}
+  Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink,
+          NeighbourJoiner* joiner)
+      : options_(options), sink_(sink), joiner_(joiner), files_(first, second, options),
+        tables_(first, second, options.window), dense_(files_) {}
 
   Outcome<AlignSummary> Run();
 
@@ -62,6 +64,12 @@ class Aligner {
     summary_.matched_bytes += same;
   }
   [[nodiscard]] std::optional<Fault> Agree();
+  // The files agree up to at_: the joiner (the sink, when there is one)
+  // learns that the next hunk starts there or later.
+  void Agreed() {
+    if (joiner_ != nullptr) joiner_->AgreesTo(at_[0]);
+    sink_.OnProgress(at_[0]);
+  }
   // The search's budget grows with the bytes passed since it last grew.
   void GrowBudget() {
     outlast_budget_ = std::min<std::uint64_t>(outlast_budget_ + (at_[0] - budget_from_) / kOutlastShare,
@@ -86,6 +94,7 @@ class Aligner {
 
   AlignOptions options_;
   HunkSink& sink_;
+  NeighbourJoiner* joiner_;  // the sink itself, or null
   FilePair files_;
   SearchTables tables_;
   ParallelAgreement reads_;
@@ -126,7 +135,7 @@ std::optional<Fault> Aligner::Agree() {
       if (stretch.value().span == 0) break;  // a file is at its end
       Advance(stretch.value().same);
       for (int s = 0; s < 2; ++s) w(s).Reach(at_[s] - std::min(at_[s], kKeepBehind), at_[s]);
-      sink_.OnProgress(at_[0]);
+      Agreed();
       if (stretch.value().same < stretch.value().span) return std::nullopt;
     }
   }
@@ -140,7 +149,7 @@ std::optional<Fault> Aligner::Agree() {
     if (n == 0) return std::nullopt;
     const std::size_t same = FirstDifference(w(0).at(at_[0]), w(1).at(at_[1]), n);
     Advance(same);
-    sink_.OnProgress(at_[0]);
+    Agreed();
     if (same < n) return std::nullopt;
   }
 }
@@ -197,7 +206,7 @@ Outcome<bool> Aligner::TakeJudged() {
                                                     follows ? 2 * dense_.asked() : kFirstJudge)) {
         return *fault;
       }
-      sink_.OnProgress(at_[0]);
+      Agreed();
       // The next, judged by the threads while this one is taken: at once, a
       // small piece each (the driver soon needs it), twice as long each time.
       if (dense_.judged()) dense_.JudgeAhead(std::uint64_t{dense_.threads()} * kSmallestJudgePiece);
@@ -331,6 +340,7 @@ Outcome<AlignSummary> Aligner::Run() {
       if (at_[s] < w(s).resident_begin()) w(s).ReadAgainFrom(at_[s]);
     }
     if (std::optional<Fault> fault = Agree()) return *fault;
+    if (joiner_ != nullptr) joiner_->AgreesTo(at_[0]);
     GrowBudget();
     if (files_.AtBothEnds(at_[0], at_[1])) break;
     summary_.differ = true;
@@ -370,8 +380,18 @@ Outcome<AlignSummary> Align(ByteSource& first, ByteSource& second, const AlignOp
   AlignOptions checked = options;
   checked.window = std::min(std::max(checked.window, kSmallestWindow), kLargestWindow);
   checked.read_size = std::max<std::size_t>(checked.read_size, 1);
-  Aligner aligner(first, second, checked, sink);
-  return aligner.Run();
+  if (checked.stop_at_first_difference) {
+    // Only whether the files differ: nothing to join.
+    Aligner aligner(first, second, checked, sink, nullptr);
+    return aligner.Run();
+  }
+  // The hunks go through the joiner, which counts them against max_hunks.
+  NeighbourJoiner joiner(checked.max_hunks, sink);
+  checked.max_hunks = 0;
+  Aligner aligner(first, second, checked, joiner, &joiner);
+  const Outcome<AlignSummary> aligned = aligner.Run();
+  if (!aligned.ok()) return aligned;
+  return joiner.Finish(aligned.value());
 }
 
 }  // namespace dumpdiff

@@ -104,4 +104,11 @@ constexpr unsigned kTableProbes = 16;
 // Stretches whose two lengths multiply to at most this are split.
 constexpr std::size_t kRefineCells = 16384;
 
+// ---- Neighbours: hunks joined where one costs less -------------------------
+
+// Hunks that might still join a later one wait for it (neighbour_join.h);
+// past this many the oldest goes on as it is, so that memory stays bounded
+// where thousands of insertions (or deletions) lie a few bytes apart.
+constexpr std::size_t kMostHeldHunks = 4096;
+
 }  // namespace dumpdiff

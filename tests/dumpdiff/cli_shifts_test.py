@@ -65,6 +65,15 @@ def cost(hunks):
     return sum(max(n, m) for _, n, _, m in hunks)
 
 
+def cheaper_joined(hunks):
+    """The first two neighbours that one changed hunk over both and the equal
+    bytes between them would list for less, or None."""
+    for (i, n, j, m), (i2, n2, j2, m2) in zip(hunks, hunks[1:]):
+        if max(i2 + n2 - i, j2 + m2 - j) < max(n, m) + max(n2, m2):
+            return (i, n, j, m), (i2, n2, j2, m2)
+    return None
+
+
 def hunk_line(i, n, j, m):
     side = lambda o, l: "%08x" % o if l == 0 else "%08x-%08x" % (o, o + l - 1)
     kind = "inserted" if n == 0 else "deleted" if m == 0 else "changed"
