@@ -22,7 +22,8 @@
 #   - bsdiff on a 64 MiB pair, for the record (it needs about 17 x the file);
 #   - real pairs that it fetches or makes (bench/dumpdiff/make_real_pairs.sh):
 #     two releases of a Go program (esbuild), of a bundled JavaScript
-#     compiler (typescript), a SQLite database and an ext4 image before and
+#     compiler (typescript), a SQLite database, a SQLite table of 250 MB
+#     whose batch touches rows all over it, and an ext4 image before and
 #     after a batch of changes; each beside cat of both files, xdelta3 and
 #     zstd --patch-from --long=31 (time, peak RSS, hunks or patch bytes),
 #     on all the processors and on 2 (taskset -c 0,1).
@@ -33,7 +34,7 @@
 #   scripts/bench-shifts.sh [--quick | --real]
 # --quick: 256 MiB files (64 MiB hard inputs) instead of 2 GiB (512 MiB);
 # about 20 GiB of disk at full size (the dense pairs, 150 MB, are the same
-# for both). --real: only the real pairs (1 GB of disk, the npm registry
+# for both). --real: only the real pairs (1.5 GB of disk, the npm registry
 # reached once). DUMPDIFF_BENCH_DATA: the data folder, shared by every
 # checkout that names it.
 set -euo pipefail
@@ -190,7 +191,7 @@ timed_real() {
   for cpus in all 2; do
     local pin=()
     [ "$cpus" = 2 ] && pin=(taskset -c 0,1)
-    for pair in esbuild typescript sqlite ext4; do
+    for pair in esbuild typescript sqlite scattered ext4; do
       local one=$real/$pair.1 two=$real/$pair.2 at="$pair, $cpus cpus"
       warm "$one" "$two"
       measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
