@@ -5,6 +5,9 @@
 #include "shifts/align.h"
 #include "source/processors.h"
 #include "scan/scan.h"
+#ifndef _WIN32
+#include "view/view_main.h"
+#endif
 
 namespace dumpdiff {
 namespace {
@@ -111,6 +114,37 @@ std::string ChunkRuleText(unsigned threads) {
          "                          count, here " + chunk;
 #endif
 }
+
+#ifndef _WIN32
+// The view's keys in short, from its key table, as the lines of --view's
+// entry: after "keys:", wrapped within 76 columns.
+std::string ViewKeysText() {
+  constexpr std::size_t kIndent = 26;
+  constexpr std::size_t kMostColumns = 76;
+  std::string words = "with --shifts; keys:";
+  bool first = true;
+  for (const KeySummary& summary : kKeySummaries) {
+    words += std::string(first ? " " : ", ") + summary.keys + " " + summary.meaning;
+    first = false;
+  }
+  std::string text;
+  std::string line(kIndent, ' ');
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    if (line.size() > kIndent && line.size() + 1 + word.size() > kMostColumns) {
+      text += line + "\n";
+      line.assign(kIndent, ' ');
+    }
+    if (line.size() > kIndent) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  return text + line + "\n";
+}
+#endif
 
 }  // namespace
 
@@ -289,10 +323,8 @@ std::string HelpText() {
          "      --chunk-size BYTES  the size of each read (default: " + ChunkRuleText(processors) + ")\n"
          "      --no-progress       no progress line on standard error\n"
 #ifndef _WIN32
-         "      --view              show both files side by side in the terminal, aligned\n"
-         "                          with --shifts; keys: n/N next/previous difference,\n"
-         "                          o/O go to an offset of FILE1/FILE2, s aligned mode\n"
-         "                          on or off, g/G start/end, ? help, q quit\n"
+         "      --view              show both files side by side in the terminal, aligned\n" +
+         ViewKeysText() +
          "      --charset CHARSET   the view's characters: ascii (default) or cp932,\n"
          "                          Shift-JIS double-byte characters drawn whole\n"
 #endif

@@ -111,7 +111,8 @@ bool Background::WantedLocked() const {
   const Place& frontier = index_.frontier();
   switch (goal_.kind) {
     case Goal::Kind::end: return true;
-    case Goal::Kind::column: return frontier.column <= goal_.value;
+    case Goal::Kind::after_column:
+    case Goal::Kind::before_column: return frontier.column <= goal_.value;
     case Goal::Kind::number: return frontier.before <= goal_.value;
     case Goal::Kind::first: return frontier.first <= goal_.value;
     case Goal::Kind::second: return frontier.second <= goal_.value;

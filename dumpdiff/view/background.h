@@ -15,6 +15,7 @@
 #include "source/fault.h"
 #include "view/difference_index.h"
 #include "view/grid.h"
+#include "view/jump.h"
 
 namespace dumpdiff {
 
@@ -27,21 +28,6 @@ struct BackgroundOptions {
   // How far past the screen the comparison runs before it waits.
   std::uint64_t ahead_columns = std::uint64_t{8} << 20;
   IndexLimits limits;
-};
-
-// What a jump waits for: the comparison runs on until it is reached (and
-// then waits, so that what it found stays kept), or to the end.
-struct Goal {
-  enum class Kind {
-    none,    // nothing beyond the screen
-    end,     // the end of both files
-    column,  // a difference that ends after column `value`
-    number,  // the difference numbered `value`
-    first,   // a difference past FILE1's offset `value`
-    second,  // a difference past FILE2's offset `value`
-  };
-  Kind kind = Kind::none;
-  std::uint64_t value = 0;
 };
 
 class Background {

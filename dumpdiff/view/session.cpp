@@ -1,59 +1,8 @@
 #include "view/session.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 
 namespace dumpdiff {
-namespace {
-
-const char* const kKeyHelp = "n/N next/prev diff  o/O go to offset  s align  g/G start/end  ? help  q quit";
-
-const char* const kHelpLines[] = {
-    "dumpdiff --view: keys",
-    "",
-    "  Down, j, Enter      one row down            Up, k         one row up",
-    "  Page Down, Space, f a page down             Page Up, b    a page up",
-    "  Home, g, <          the start               End, G, >     the end",
-    "  mouse wheel         three rows",
-    "  n                   next difference         N, p          previous difference",
-    "  o                   go to an offset of FILE1 (hexadecimal; Tab: the other file)",
-    "  O                   go to an offset of FILE2",
-    "  s, Tab              aligned mode on or off (follow inserted and deleted bytes)",
-    "  Esc                 stop a jump that waits for the comparison",
-    "  ?, h                this help               q             quit",
-    "",
-    "Cells: green (or reverse video) bytes differ; -- is a gap where the other",
-    "file's bytes were inserted or deleted. Any key closes this help.",
-};
-
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::string Range(std::uint64_t offset, std::uint64_t length, int digits) {
-  if (length == 0) return Hex(offset, digits);
-  return Hex(offset, digits) + "-" + Hex(offset + length - 1, digits);
-}
-
-bool ParseHex(const std::string& text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 16) return false;
-  std::uint64_t result = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
-    result = result * 16 + static_cast<std::uint64_t>(digit);
-  }
-  value = result;
-  return true;
-}
-
-}  // namespace
 
 Session::Session(const FilePair& files, const SessionOptions& options)
     : files_(files), options_(options), aligned_(options.aligned) {
@@ -125,18 +74,7 @@ void Session::MoveBy(std::int64_t rows) {
 
 void Session::TellWant() {
   const std::uint64_t rows = static_cast<std::uint64_t>(PaneRows());
-  Goal goal;
-  goal.value = pending_value_;
-  switch (pending_) {
-    case Pending::none: break;
-    case Pending::end: goal.kind = Goal::Kind::end; break;
-    case Pending::next:
-    case Pending::previous_column: goal.kind = Goal::Kind::column; break;
-    case Pending::previous_number: goal.kind = Goal::Kind::number; break;
-    case Pending::first: goal.kind = Goal::Kind::first; break;
-    case Pending::second: goal.kind = Goal::Kind::second; break;
-  }
-  Current().Want(top_row_ * kRowColumns, (top_row_ + rows) * kRowColumns, goal);
+  Current().Want(top_row_ * kRowColumns, (top_row_ + rows) * kRowColumns, goal_);
 }
 
 bool Session::Visible(const Difference& d) const {
@@ -151,132 +89,53 @@ void Session::Land(const Difference& d) {
   current_ = d;
   const std::uint64_t context = static_cast<std::uint64_t>(std::min(2, PaneRows() / 4));
   const std::uint64_t row = d.column / kRowColumns;
-  pending_ = Pending::none;
+  goal_ = Goal{};
   MoveTo(row > context ? row - context : 0);
 }
 
-void Session::Begin(Pending pending, std::uint64_t value) {
-  pending_ = pending;
-  pending_value_ = value;
+void Session::Begin(Goal::Kind kind, std::uint64_t value) {
+  goal_ = Goal{kind, value};
   message_.clear();
   Resolve();
   TellWant();
 }
 
+// Lands the jump when the index can tell where, and restarts the comparison
+// where the jump says.
 void Session::Resolve() {
-  if (pending_ == Pending::none) return;
+  if (!waiting()) return;
   Background& background = Current();
   if (std::optional<Fault> fault = background.fault()) {
-    pending_ = Pending::none;
+    goal_ = Goal{};
     message_ = DescribeFault(*fault);
     return;
   }
-  using Answer = DifferenceIndex::Answer;
-  struct Outcome {
-    Answer answer = Answer::unknown;
-    Difference found;
-    std::optional<Place> place;
-    std::optional<Place> restart;
-    bool complete = false;
-    std::uint64_t total = 0;
-  };
-  const Pending pending = pending_;
-  const std::uint64_t value = pending_value_;
-  const Outcome outcome = background.Read([&](const DifferenceIndex& index) {
-    Outcome out;
-    out.complete = index.complete();
-    if (index.end()) out.total = index.end()->before;
-    // Restarts from the checkpoint before C when the run going on cannot
-    // reach C soon: C lies before it, or a later checkpoint is nearer.
-    auto restart_toward = [&](const Place& checkpoint, std::uint64_t column) {
-      if (column < index.dense_start().column || checkpoint.column > index.frontier().column) {
-        out.restart = checkpoint;
-      }
-    };
-    switch (pending) {
-      case Pending::end:
-        if (!out.complete) restart_toward(index.CheckpointBeforeColumn(~std::uint64_t{0}), ~std::uint64_t{0});
-        break;
-      case Pending::next:
-      case Pending::previous_column:
-        out.answer = index.FirstEndingAfter(value, out.found);
-        if (out.answer == Answer::unknown) restart_toward(index.CheckpointBeforeColumn(value), value);
-        break;
-      case Pending::previous_number:
-        if (std::optional<Difference> d = index.Find(value)) {
-          out.answer = Answer::found;
-          out.found = *d;
-        } else {
-          // Unless the run going on is on its way there.
-          const Place checkpoint = index.CheckpointBeforeNumber(value);
-          if (value < index.dense_start().before || checkpoint.before > index.frontier().before) {
-            out.restart = checkpoint;
-          }
-        }
-        break;
-      case Pending::first:
-      case Pending::second: {
-        const int side = pending == Pending::first ? 0 : 1;
-        out.place = index.PlaceOfByte(side, value);
-        if (!out.place) {
-          const Place checkpoint = index.CheckpointBeforeByte(side, value);
-          const std::uint64_t at = side == 0 ? index.dense_start().first : index.dense_start().second;
-          if (value < at || checkpoint.column > index.frontier().column) out.restart = checkpoint;
-        }
-        break;
-      }
-      case Pending::none:
-        break;
-    }
-    return out;
-  });
-  if (outcome.restart) background.RestartFrom(*outcome.restart);
-  switch (pending) {
-    case Pending::end:
-      if (outcome.complete) {
-        pending_ = Pending::none;
-        current_.reset();
-        MoveTo(MaxTop());
-      }
+  const Goal goal = goal_;
+  const JumpStep step = background.Read([&](const DifferenceIndex& index) { return StepJump(index, goal); });
+  if (step.restart) background.RestartFrom(*step.restart);
+  goal_ = step.goal;
+  using Landing = JumpStep::Landing;
+  switch (step.landing) {
+    case Landing::waiting: break;
+    case Landing::difference: Land(step.difference); break;
+    case Landing::end:
+      current_.reset();
+      MoveTo(MaxTop());
       break;
-    case Pending::next:
-      if (outcome.answer == Answer::found) Land(outcome.found);
-      if (outcome.answer == Answer::none) {
-        pending_ = Pending::none;
-        message_ = "no more differences";
-      }
+    case Landing::column:
+      current_.reset();
+      MoveTo(step.column / kRowColumns);
       break;
-    case Pending::previous_column:
-      // The last difference that begins before the column: the one found
-      // when it straddles it, else the one before the one found after it.
-      if (outcome.answer == Answer::found && outcome.found.column < value) {
-        Land(outcome.found);
-      } else if (outcome.answer != Answer::unknown) {
-        const std::uint64_t after = outcome.answer == Answer::found ? outcome.found.number : outcome.total;
-        if (after == 0) {
-          pending_ = Pending::none;
-          message_ = "no earlier difference";
-        } else {
-          pending_ = Pending::previous_number;
-          pending_value_ = after - 1;
-          Resolve();
-        }
-      }
-      break;
-    case Pending::previous_number:
-      if (outcome.answer == Answer::found) Land(outcome.found);
-      break;
-    case Pending::first:
-    case Pending::second:
-      if (outcome.place) {
-        pending_ = Pending::none;
-        current_.reset();
-        MoveTo(outcome.place->column / kRowColumns);
-      }
-      break;
-    case Pending::none:
-      break;
+    case Landing::no_more: message_ = "no more differences"; break;
+    case Landing::none_earlier: message_ = "no earlier difference"; break;
   }
+}
+
+void Session::Stop() {
+  if (!waiting()) return;
+  goal_ = Goal{};
+  message_ = "stopped";
+  TellWant();
 }
 
 bool Session::compared_all() {
@@ -294,11 +153,11 @@ void Session::GoTo(int side, std::uint64_t offset) {
   offset = std::min(offset, size - 1);
   if (!aligned_) {
     current_.reset();
-    pending_ = Pending::none;
+    goal_ = Goal{};
     MoveTo(offset / kRowColumns);
     return;
   }
-  Begin(side == 0 ? Pending::first : Pending::second, offset);
+  Begin(side == 0 ? Goal::Kind::first : Goal::Kind::second, offset);
 }
 
 // Keeps the place: the top row's first byte of FILE1 (or, where FILE1 has
@@ -312,7 +171,7 @@ void Session::Toggle() {
     side = top.side[0].offset < files_.size[0] || files_.size[1] <= files_.size[0] ? 0 : 1;
     offset = top.side[side].offset;
   }
-  pending_ = Pending::none;
+  goal_ = Goal{};
   current_.reset();
   TellWant();
   aligned_ = !aligned_;
@@ -321,95 +180,85 @@ void Session::Toggle() {
     MoveTo(offset / kRowColumns);
   } else {
     top_row_ = 0;
-    Begin(side == 0 ? Pending::first : Pending::second, offset);
+    Begin(side == 0 ? Goal::Kind::first : Goal::Kind::second, offset);
+  }
+}
+
+void Session::PressInPrompt(Key key, char c) {
+  const OffsetPrompt::Answer answer = prompt_.Press(key, c);
+  switch (answer.kind) {
+    case OffsetPrompt::Answer::Kind::go: GoTo(answer.side, answer.offset); break;
+    case OffsetPrompt::Answer::Kind::refused: message_ = answer.message; break;
+    case OffsetPrompt::Answer::Kind::editing:
+    case OffsetPrompt::Answer::Kind::cancelled: break;
+  }
+}
+
+// The keys that move the view by rows; false for every other key.
+bool Session::Scroll(Key key) {
+  const std::int64_t page = std::max(1, PaneRows() - 1);
+  switch (key) {
+    case Key::up: MoveBy(-1); break;
+    case Key::down:
+    case Key::enter: MoveBy(1); break;
+    case Key::wheel_up: MoveBy(-3); break;
+    case Key::wheel_down: MoveBy(3); break;
+    case Key::page_up: MoveBy(-page); break;
+    case Key::page_down: MoveBy(page); break;
+    case Key::home: MoveTo(0); break;
+    default: return false;
+  }
+  current_.reset();
+  return true;
+}
+
+void Session::Next() {
+  const std::uint64_t from =
+      current_ && Visible(*current_) ? current_->column + current_->columns() : top_row_ * kRowColumns;
+  Begin(Goal::Kind::after_column, from);
+}
+
+void Session::Previous() {
+  if (!current_ || !Visible(*current_)) {
+    Begin(Goal::Kind::before_column, top_row_ * kRowColumns);
+  } else if (current_->number == 0) {
+    message_ = "no earlier difference";
+  } else {
+    Begin(Goal::Kind::number, current_->number - 1);
   }
 }
 
 bool Session::Press(Key key, char c) {
-  if (help_ && key != Key::resize && key != Key::none) {
+  const bool no_key = key == Key::resize || key == Key::none;
+  if (help_ && !no_key) {
     help_ = false;
     return true;
   }
-  if (prompting_) {
-    switch (key) {
-      case Key::escape: prompting_ = false; break;
-      case Key::tab: prompt_side_ = 1 - prompt_side_; break;
-      case Key::backspace:
-        if (!prompt_text_.empty()) prompt_text_.pop_back();
-        break;
-      case Key::enter: {
-        prompting_ = false;
-        std::uint64_t offset = 0;
-        if (ParseHex(prompt_text_, offset)) {
-          GoTo(prompt_side_, offset);
-        } else {
-          message_ = "not a hexadecimal offset: '" + prompt_text_ + "'";
-        }
-        break;
-      }
-      default:
-        if (prompt_text_.size() < 16 && std::isxdigit(static_cast<unsigned char>(c))) prompt_text_ += c;
-        break;
-    }
+  if (prompt_.open()) {
+    PressInPrompt(key, c);
     return true;
   }
-  const std::int64_t page = std::max(1, PaneRows() - 1);
-  if (key != Key::resize && key != Key::none) message_.clear();
+  if (!no_key) message_.clear();
   // While a jump waits, only Esc (which stops it) and quitting are taken.
-  if (pending_ != Pending::none && key != Key::escape && key != Key::quit && key != Key::resize &&
-      key != Key::none) {
-    return true;
-  }
+  if (waiting() && !no_key && key != Key::escape && key != Key::quit) return true;
+  if (Scroll(key)) return true;
   switch (key) {
-    case Key::up: current_.reset(); MoveBy(-1); break;
-    case Key::down:
-    case Key::enter: current_.reset(); MoveBy(1); break;
-    case Key::wheel_up: current_.reset(); MoveBy(-3); break;
-    case Key::wheel_down: current_.reset(); MoveBy(3); break;
-    case Key::page_up: current_.reset(); MoveBy(-page); break;
-    case Key::page_down: current_.reset(); MoveBy(page); break;
-    case Key::home: current_.reset(); MoveTo(0); break;
     case Key::end:
       if (aligned_) {
-        Begin(Pending::end, 0);
+        Begin(Goal::Kind::end, 0);
       } else {
         current_.reset();
         MoveTo(MaxTop());
       }
       break;
-    case Key::next: {
-      const std::uint64_t from = current_ && Visible(*current_) ? current_->column + current_->columns()
-                                                                 : top_row_ * kRowColumns;
-      Begin(Pending::next, from);
-      break;
-    }
-    case Key::previous:
-      if (current_ && Visible(*current_)) {
-        if (current_->number == 0) {
-          message_ = "no earlier difference";
-        } else {
-          Begin(Pending::previous_number, current_->number - 1);
-        }
-      } else {
-        Begin(Pending::previous_column, top_row_ * kRowColumns);
-      }
-      break;
-    case Key::go_first:
-    case Key::go_second:
-      prompting_ = true;
-      prompt_side_ = key == Key::go_first ? 0 : 1;
-      prompt_text_.clear();
-      break;
+    case Key::next: Next(); break;
+    case Key::previous: Previous(); break;
+    case Key::go_first: prompt_.Open(0); break;
+    case Key::go_second: prompt_.Open(1); break;
     case Key::toggle:
     case Key::tab: Toggle(); break;
     case Key::help: help_ = true; break;
-    case Key::escape:
-      if (pending_ != Pending::none) {
-        pending_ = Pending::none;
-        message_ = "stopped";
-        TellWant();
-      }
-      break;
+    case Key::escape: Stop(); break;
     case Key::quit: return false;
     case Key::resize: MoveTo(top_row_); break;
     default: break;
@@ -435,64 +284,42 @@ Grid Session::BuildGrid() {
   return BuildAlignedGrid(files_, stretch, top_row_, rows);
 }
 
-std::string Session::StatusText() {
-  const int digits = OffsetDigits(std::max(files_.size[0], files_.size[1]));
-  std::string text = options_.names[0] + " | " + options_.names[1] + (aligned_ ? "  aligned" : "  same offsets");
+StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   Background& background = Current();
-  struct Known {
-    std::optional<Difference> shown;
-    std::uint64_t found = 0;
-    bool complete = false;
-    std::uint64_t reached = 0;
-  };
+  StatusFacts facts;
+  facts.names = options_.names;
+  facts.aligned = aligned_;
+  facts.digits = digits;
+  facts.message = message_;
+  if (grid.fault) {
+    facts.fault = DescribeFault(*grid.fault);
+  } else if (std::optional<Fault> fault = background.fault()) {
+    facts.fault = DescribeFault(*fault);
+  }
+  if (!grid.rows.empty()) {
+    facts.top[0] = grid.rows.front().side[0].offset;
+    facts.top[1] = grid.rows.front().side[1].offset;
+  }
   const std::uint64_t top = top_row_ * kRowColumns;
   const std::uint64_t bottom = (top_row_ + static_cast<std::uint64_t>(PaneRows())) * kRowColumns;
-  const Known known = background.Read([&](const DifferenceIndex& index) {
-    Known k;
-    k.complete = index.complete();
-    k.found = index.end() ? index.end()->before : index.frontier().before;
-    k.reached = index.reached_first();
+  background.Read([&](const DifferenceIndex& index) {
+    facts.complete = index.complete();
+    facts.found = index.end() ? index.end()->before : index.frontier().before;
+    facts.reached = index.reached_first();
     Difference d;
     if (current_ && Visible(*current_)) {
-      k.shown = current_;
+      facts.shown = current_;
     } else if (index.FirstEndingAfter(top, d) == DifferenceIndex::Answer::found && d.column < bottom) {
-      k.shown = d;
+      facts.shown = d;
     }
-    return k;
+    return 0;
   });
-  if (known.shown) {
-    const Difference& d = *known.shown;
-    const char* kind = "differ";
-    if (aligned_) {
-      const HunkKind hunk_kind = d.hunk.kind();
-      kind = hunk_kind == HunkKind::inserted ? "inserted" : hunk_kind == HunkKind::deleted ? "deleted" : "changed";
-    }
-    text += std::string("  ") + (aligned_ ? "hunk " : "run ") + std::to_string(d.number + 1) + "/" +
-            std::to_string(known.found) + (known.complete ? "" : "+") + " " +
-            Range(d.hunk.first_offset, d.hunk.first_length, digits);
-    if (aligned_) {
-      text += " " + Range(d.hunk.second_offset, d.hunk.second_length, digits) + " " + kind;
-    } else if (d.only_in != 0) {
-      text += " " + std::to_string(d.count) + " only in " + options_.names[d.only_in - 1];
-    } else {
-      text += " " + std::to_string(d.count);
-    }
-  }
-  if (pending_ != Pending::none) {
-    const std::uint64_t at = background.progress_first();
-    const unsigned percent =
-        files_.size[0] == 0 ? 100u : static_cast<unsigned>(std::min<std::uint64_t>(100, at * 100 / files_.size[0]));
-    text += "  comparing " + Hex(at, digits) + " " + std::to_string(percent) + "%, Esc stops";
-  } else if (known.complete) {
-    text += "  compared all";
-  } else {
-    const unsigned percent = files_.size[0] == 0
-                                 ? 100u
-                                 : static_cast<unsigned>(std::min<std::uint64_t>(100, known.reached * 100 / files_.size[0]));
-    text += "  compared " + std::to_string(percent) + "%";
-  }
-  if (options_.merge_given) text += "  merge " + std::to_string(options_.merge_gap);
-  return text;
+  facts.waiting = waiting();
+  facts.progress = background.progress_first();
+  facts.first_size = files_.size[0];
+  facts.merge_given = options_.merge_given;
+  facts.merge_gap = options_.merge_gap;
+  return facts;
 }
 
 void Session::Render(Screen& screen) {
@@ -503,7 +330,7 @@ void Session::Render(Screen& screen) {
   }
   if (help_) {
     int y = 0;
-    for (const char* line : kHelpLines) screen.Put(0, y++, line, Style::plain);
+    for (const std::string& line : HelpLines()) screen.Put(0, y++, line, Style::plain);
     return;
   }
   const Grid grid = BuildGrid();
@@ -512,25 +339,12 @@ void Session::Render(Screen& screen) {
     shown_fault_ = grid.fault;
   }
   DrawPanes(screen, layout, grid, options_.names, options_.charset, cp932_.get());
-  std::string status = StatusText();
-  if (grid.fault) {
-    status = DescribeFault(*grid.fault) + "  " + status;
-  } else if (std::optional<Fault> fault = Current().fault()) {
-    status = DescribeFault(*fault) + "  " + status;
-  }
-  if (!grid.rows.empty()) {
-    const int digits = layout.digits;
-    status = "top " + Hex(grid.rows.front().side[0].offset, digits) + " " +
-             Hex(grid.rows.front().side[1].offset, digits) + "  " + status;
-  }
-  if (!message_.empty()) status = message_ + "  " + status;
+  const std::string status = StatusLine(GatherStatus(grid, layout.digits));
   screen.Put(0, layout.status_y, status + std::string(static_cast<std::size_t>(screen.width()), ' '), Style::status);
-  if (prompting_) {
-    screen.Put(0, layout.help_y,
-               "Go to offset in " + options_.names[prompt_side_] + " (hex, Tab: other file): " + prompt_text_,
-               Style::plain);
+  if (prompt_.open()) {
+    screen.Put(0, layout.help_y, PromptLine(options_.names[prompt_.side()], prompt_.typed()), Style::plain);
   } else {
-    screen.Put(0, layout.help_y, kKeyHelp, Style::help);
+    screen.Put(0, layout.help_y, KeyLine(), Style::help);
   }
 }
 

@@ -1,6 +1,7 @@
 // The view's state and what each key does to it, apart from the terminal:
 // the mode, the top row, the current difference, a jump that waits for the
-// comparison, the offset being typed. Render() builds the whole screen.
+// comparison (jump.h), the offset being typed (prompt.h). Render() builds
+// the whole screen, its texts from status_text.h.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,13 @@
 #include "view/background.h"
 #include "view/characters.h"
 #include "view/grid.h"
+#include "view/jump.h"
+#include "view/keys.h"
+#include "view/prompt.h"
 #include "view/screen.h"
+#include "view/status_text.h"
 
 namespace dumpdiff {
-
-enum class Key {
-  up, down, page_up, page_down, home, end, wheel_up, wheel_down,
-  next, previous, go_first, go_second, toggle, help, quit,
-  escape, enter, backspace, tab, character, resize, none,
-};
 
 struct SessionOptions {
   std::string names[2];
@@ -47,7 +46,7 @@ class Session {
 
   bool aligned() const { return aligned_; }
   std::uint64_t top_row() const { return top_row_; }
-  bool waiting() const { return pending_ != Pending::none; }
+  bool waiting() const { return goal_.kind != Goal::Kind::none; }
   // The difference that next or previous landed on, until the view moves.
   const std::optional<Difference>& current() const { return current_; }
   // The comparison of the mode shown has reached the end of both files.
@@ -56,8 +55,6 @@ class Session {
   const std::optional<Fault>& read_fault() const { return read_fault_; }
 
  private:
-  enum class Pending { none, end, next, previous_number, previous_column, first, second };
-
   Background& Current();
   Layout CurrentLayout() const;
   int PaneRows() const;
@@ -66,12 +63,17 @@ class Session {
   void MoveTo(std::uint64_t row);
   void MoveBy(std::int64_t rows);
   void Land(const Difference& d);
-  void Begin(Pending pending, std::uint64_t value);
+  void Begin(Goal::Kind kind, std::uint64_t value);
   void Resolve();
+  void Stop();
+  void PressInPrompt(Key key, char c);
+  bool Scroll(Key key);
+  void Next();
+  void Previous();
   void GoTo(int side, std::uint64_t offset);
   void Toggle();
   void TellWant();
-  std::string StatusText();
+  StatusFacts GatherStatus(const Grid& grid, int digits);
   bool Visible(const Difference& d) const;
   Grid BuildGrid();
 
@@ -84,13 +86,10 @@ class Session {
   bool aligned_;
   std::uint64_t top_row_ = 0;
   std::optional<Difference> current_;
-  Pending pending_ = Pending::none;
-  std::uint64_t pending_value_ = 0;
+  Goal goal_;  // what a jump waits for
   std::string message_;
   bool help_ = false;
-  bool prompting_ = false;
-  int prompt_side_ = 0;
-  std::string prompt_text_;
+  OffsetPrompt prompt_;
   int width_ = 80;
   int height_ = 24;
   std::optional<Fault> read_fault_;

@@ -13,6 +13,8 @@
 
 #include <ncursesw/curses.h>
 
+#include "view/keys.h"
+
 namespace dumpdiff {
 namespace {
 
@@ -135,49 +137,101 @@ void Draw(Session& session, const Styles& styles) {
   refresh();
 }
 
-Key KeyOf(int ch) {
-  switch (ch) {
-    case KEY_UP: case 'k': return Key::up;
-    case KEY_DOWN: case 'j': return Key::down;
-    case KEY_NPAGE: case ' ': case 'f': return Key::page_down;
-    case KEY_PPAGE: case 'b': return Key::page_up;
-    case KEY_HOME: case 'g': case '<': return Key::home;
-    case KEY_END: case 'G': case '>': return Key::end;
-    case 'n': return Key::next;
-    case 'N': case 'p': return Key::previous;
-    case 'o': return Key::go_first;
-    case 'O': return Key::go_second;
-    case 's': return Key::toggle;
-    case '\t': return Key::tab;
-    case '?': case 'h': return Key::help;
-    case 'q': case 'Q': return Key::quit;
-    case 27: return Key::escape;
-    case '\r': case '\n': case KEY_ENTER: return Key::enter;
-    case KEY_BACKSPACE: case 127: case 8: return Key::backspace;
-    case KEY_RESIZE: return Key::resize;
-    default: return ch > 0 && ch < 256 ? Key::character : Key::none;
-  }
+// The keys that the terminal names, by ncurses' codes for them and the
+// control characters that stand for them.
+struct NamedCode {
+  int code;
+  NamedKey named;
+};
+constexpr NamedCode kNamedCodes[] = {
+    {KEY_UP, NamedKey::up},           {KEY_DOWN, NamedKey::down},         {KEY_NPAGE, NamedKey::page_down},
+    {KEY_PPAGE, NamedKey::page_up},   {KEY_HOME, NamedKey::home},         {KEY_END, NamedKey::end},
+    {'\r', NamedKey::enter},          {'\n', NamedKey::enter},            {KEY_ENTER, NamedKey::enter},
+    {KEY_BACKSPACE, NamedKey::backspace}, {127, NamedKey::backspace},   {8, NamedKey::backspace},
+    {27, NamedKey::escape},           {'\t', NamedKey::tab},
+};
+
+// Mouse wheel events, as the key they name.
+NamedKey WheelOf() {
+  MEVENT event;
+  if (getmouse(&event) != OK) return NamedKey::none;
+  if (event.bstate & BUTTON4_PRESSED) return NamedKey::wheel_up;
+#ifdef BUTTON5_PRESSED
+  if (event.bstate & BUTTON5_PRESSED) return NamedKey::wheel_down;
+#endif
+  return NamedKey::none;
 }
 
-// Mouse wheel events, as a key.
-Key WheelOf() {
-  MEVENT event;
-  if (getmouse(&event) != OK) return Key::none;
-  if (event.bstate & BUTTON4_PRESSED) return Key::wheel_up;
+// The key of what getch() returned, by the key table.
+Key KeyOf(int ch) {
+  if (ch == KEY_RESIZE) return Key::resize;
+  if (ch == KEY_MOUSE) return KeyOfNamed(WheelOf());
+  for (const NamedCode& code : kNamedCodes) {
+    if (code.code == ch) return KeyOfNamed(code.named);
+  }
+  return ch > 0 && ch < 256 ? KeyOfCharacter(static_cast<char>(ch)) : Key::none;
+}
+
+bool OpenWakePipe() {
+  if (pipe(wake_pipe) != 0) return false;
+  for (int fd : wake_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return true;
+}
+
+// Raw keys, no echo, keypad and wheel decoding, reads that do not wait.
+void SetUpCurses() {
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  mmask_t wheel = BUTTON4_PRESSED;
 #ifdef BUTTON5_PRESSED
-  if (event.bstate & BUTTON5_PRESSED) return Key::wheel_down;
+  wheel |= BUTTON5_PRESSED;
 #endif
-  return Key::none;
+  mousemask(wheel, nullptr);
+}
+
+void TellSize(Session& session) {
+  int height = 0;
+  int width = 0;
+  getmaxyx(stdscr, height, width);
+  session.Resize(width, height);
+}
+
+// After poll() says the terminal or the pipe has something: the wakes
+// drained, a resize taken, what the comparison found shown, the keys read.
+// False when a key quits.
+bool TakeWhatCame(Session& session) {
+  bool changed = false;
+  char drained[64];
+  while (read(wake_pipe[0], drained, sizeof drained) > 0) changed = true;
+  if (resized) {
+    resized = 0;
+    winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resizeterm(size.ws_row, size.ws_col);
+    }
+    TellSize(session);
+  }
+  if (changed) session.Update();
+  int ch;
+  while ((ch = getch()) != ERR) {
+    const Key key = KeyOf(ch);
+    if (key == Key::resize) TellSize(session);
+    if (!session.Press(key, ch > 0 && ch < 256 ? static_cast<char>(ch) : '\0')) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int RunInTerminal(Session& session) {
-  if (pipe(wake_pipe) != 0) return 0;
-  for (int fd : wake_pipe) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
+  if (!OpenWakePipe()) return 0;
   have_termios = tcgetattr(STDIN_FILENO, &saved_termios) == 0;
   InstallHandlers();
   session.set_notify(Notify, nullptr);
@@ -203,23 +257,9 @@ int RunInTerminal(Session& session) {
       }
     }
   } restore{terminal};
-  cbreak();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  curs_set(0);
-  mmask_t wheel = BUTTON4_PRESSED;
-#ifdef BUTTON5_PRESSED
-  wheel |= BUTTON5_PRESSED;
-#endif
-  mousemask(wheel, nullptr);
+  SetUpCurses();
   const Styles styles = ChooseStyles();
-
-  int height = 0;
-  int width = 0;
-  getmaxyx(stdscr, height, width);
-  session.Resize(width, height);
+  TellSize(session);
   Draw(session, styles);
 
   bool running = true;
@@ -229,29 +269,7 @@ int RunInTerminal(Session& session) {
     if (ready < 0 && errno != EINTR) break;
     if (ending_signal != 0) break;
     if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;  // the terminal went away
-    bool changed = false;
-    char drained[64];
-    while (read(wake_pipe[0], drained, sizeof drained) > 0) changed = true;
-    if (resized) {
-      resized = 0;
-      winsize size;
-      if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-        resizeterm(size.ws_row, size.ws_col);
-      }
-      getmaxyx(stdscr, height, width);
-      session.Resize(width, height);
-    }
-    if (changed) session.Update();
-    int ch;
-    while (running && (ch = getch()) != ERR) {
-      Key key = KeyOf(ch);
-      if (ch == KEY_MOUSE) key = WheelOf();
-      if (key == Key::resize) {
-        getmaxyx(stdscr, height, width);
-        session.Resize(width, height);
-      }
-      running = session.Press(key, ch > 0 && ch < 256 ? static_cast<char>(ch) : '\0');
-    }
+    running = TakeWhatCame(session);
     Draw(session, styles);
   }
   session.set_notify(nullptr, nullptr);

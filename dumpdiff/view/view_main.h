@@ -1,10 +1,13 @@
 // The view's entry point, which the command line calls for --view: the one
-// header of the view that the command line includes.
+// header of the view that the command line includes. Its key table comes
+// with it, for --help.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "view/keys.h"
 
 namespace dumpdiff {
 
