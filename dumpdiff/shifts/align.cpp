@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "compare/first_difference.h"
 #include "shifts/dense_ahead.h"
@@ -40,6 +41,7 @@
 #include "shifts/search.h"
 #include "shifts/shape.h"
 #include "shifts/speed.h"
+#include "shifts/tie.h"
 #include "shifts/try_at_shift.h"
 #include "shifts/try_nearby.h"
 
@@ -82,6 +84,9 @@ class Aligner {
   [[nodiscard]] std::optional<Fault> CloseHunk(const Resync& resync);
   [[nodiscard]] std::optional<Fault> Emit(const Hunk& hunk, const HunkContext* saved_first,
                                           const HunkContext* saved_second);
+  void Pass(const Hunk& hunk, const HunkContext* first, const HunkContext* second);
+  Outcome<bool> ResolveTie(const Resync& next);
+  void PassTie();
   Outcome<bool> Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context);
   Outcome<bool> CaptureStart(int s, std::uint64_t length) {
     Outcome<bool> held = Capture(s, at_[s], length, start_context_[s]);
@@ -113,6 +118,23 @@ class Aligner {
   // closed at the shift of the last.
   DenseAhead dense_;
   std::uint64_t at_shift_streak_ = 0;
+  // The hunk closed at a place kept on a tie (Resync::kept_on_tie), held
+  // back, its parts with their lines, until the next hunk says whether the
+  // files had gone on at the other shift (ResolveTie()); Emit() holds the
+  // parts while `holding_`.
+  struct HeldPart {
+    Hunk hunk;
+    HunkContext context[2];
+    bool has_context[2] = {false, false};
+  };
+  struct HeldTie {
+    bool active = false;
+    std::uint64_t start[2] = {0, 0};
+    std::uint64_t end[2] = {0, 0};
+    std::vector<HeldPart> parts;
+  };
+  HeldTie tie_;
+  bool holding_ = false;
 };
 
 // Moves at_ forward while the files agree, to where they stop (or to the
@@ -279,10 +301,11 @@ Outcome<bool> Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length
 std::optional<Fault> Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first,
                                    const HunkContext* saved_second) {
   if (stop_) return std::nullopt;
-  summary_.Count(hunk);
+  HunkContext context[2];
+  const HunkContext* shown[2] = {nullptr, nullptr};
   if (options_.want_context) {
-    HunkContext context[2];
-    const HunkContext* shown[2] = {saved_first, saved_second};
+    shown[0] = saved_first;
+    shown[1] = saved_second;
     const std::uint64_t offsets[2] = {hunk.first_offset, hunk.second_offset};
     const std::uint64_t lengths[2] = {hunk.first_length, hunk.second_length};
     for (int s = 0; s < 2; ++s) {
@@ -291,16 +314,89 @@ std::optional<Fault> Aligner::Emit(const Hunk& hunk, const HunkContext* saved_fi
       if (!held.ok()) return held.fault();
       if (held.value()) shown[s] = &context[s];
     }
-    sink_.OnHunk(hunk, shown[0], shown[1]);
-  } else {
-    sink_.OnHunk(hunk, nullptr, nullptr);
   }
+  if (holding_) {
+    HeldPart part;
+    part.hunk = hunk;
+    for (int s = 0; s < 2; ++s) {
+      part.has_context[s] = shown[s] != nullptr;
+      if (shown[s] != nullptr) part.context[s] = *shown[s];
+    }
+    tie_.parts.push_back(part);
+    return std::nullopt;
+  }
+  Pass(hunk, shown[0], shown[1]);
+  return std::nullopt;
+}
+
+// Hands a hunk over to the sink and counts it.
+void Aligner::Pass(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
+  if (stop_) return;
+  summary_.Count(hunk);
+  sink_.OnHunk(hunk, first, second);
   const std::uint64_t total = summary_.hunks[0] + summary_.hunks[1] + summary_.hunks[2];
   if ((options_.max_hunks != 0 && total >= options_.max_hunks) || !sink_.WantsMore()) {
     stop_ = true;
     summary_.stopped = true;
   }
-  return std::nullopt;
+}
+
+// The parts of the hunk held on a tie go on as they are.
+void Aligner::PassTie() {
+  for (const HeldPart& part : tie_.parts) {
+    Pass(part.hunk, part.has_context[0] ? &part.context[0] : nullptr,
+         part.has_context[1] ? &part.context[1] : nullptr);
+  }
+  tie_.parts.clear();
+  tie_.active = false;
+}
+
+// With a hunk held on a tie, the next one, from at_ to `next`: where it
+// moves the shift and the files agree at the new shift from the held
+// hunk's start as far as `next` (checked byte for byte, as far as the
+// files can be read again: a stream's bytes only while its window holds
+// them), the two are one hunk that goes to the new shift at once, handed
+// over here when it costs less (true). Else the held parts go on (false).
+Outcome<bool> Aligner::ResolveTie(const Resync& next) {
+  const std::int64_t moved = static_cast<std::int64_t>(next.j - at_[1]) - static_cast<std::int64_t>(next.i - at_[0]);
+  bool one = false;
+  ShiftedEnd end;
+  if (moved != 0) {
+    end = ShiftedAtOnce(tie_.start, tie_.end, moved);
+    const std::uint64_t own_cost = std::max(end.i - tie_.start[0], end.j - tie_.start[1]);
+    std::uint64_t held_cost = std::max(next.i - at_[0], next.j - at_[1]);
+    for (const HeldPart& part : tie_.parts) held_cost += std::max(part.hunk.first_length, part.hunk.second_length);
+    const std::uint64_t from[2] = {end.i, end.j};
+    bool readable = end.i <= next.i && next.i - end.i == next.j - end.j && own_cost < held_cost;
+    for (int s = 0; s < 2; ++s) readable = readable && (w(s).rereadable() || from[s] >= w(s).begin());
+    if (readable) {
+      const Outcome<std::uint64_t> agree = files_.AgreeFar(end.i, end.j, next.i - end.i);
+      if (!agree.ok()) return agree.fault();
+      one = agree.value() == next.i - end.i;
+    }
+  }
+  if (!one) {
+    PassTie();
+    return false;
+  }
+  // One hunk from the held one's start to the new shift, with the lines
+  // of the held one's start; the equal bytes after it as far as `next`.
+  HunkContext lines[2];
+  bool has_lines[2];
+  for (int s = 0; s < 2; ++s) {
+    has_lines[s] = !tie_.parts.empty() && tie_.parts.front().has_context[s];
+    if (has_lines[s]) lines[s] = tie_.parts.front().context[s];
+  }
+  std::uint64_t held_first = 0;
+  for (const HeldPart& part : tie_.parts) held_first += part.hunk.first_length;
+  tie_.parts.clear();
+  tie_.active = false;
+  const Hunk joined{tie_.start[0], end.i - tie_.start[0], tie_.start[1], end.j - tie_.start[1]};
+  // FILE1's bytes from the held hunk's start up to `next` now hold only
+  // the joined hunk's.
+  summary_.matched_bytes += (next.i - tie_.start[0] - joined.first_length) - (at_[0] - tie_.start[0] - held_first);
+  Pass(joined, has_lines[0] ? &lines[0] : nullptr, has_lines[1] ? &lines[1] : nullptr);
+  return true;
 }
 
 // Hands over the hunk from at_ to the resync, split where it is short.
@@ -348,7 +444,7 @@ Outcome<AlignSummary> Aligner::Run() {
       summary_.stopped = true;
       return summary_;
     }
-    if (files_.pool() && !options_.want_context) {
+    if (files_.pool() && !options_.want_context && !tie_.active) {
       const Outcome<bool> taken = TakeJudged();
       if (!taken.ok()) return taken.fault();
       if (stop_) return summary_;
@@ -356,15 +452,36 @@ Outcome<AlignSummary> Aligner::Run() {
     }
     const Outcome<Resync> resync = Resume();
     if (!resync.ok()) return resync.fault();
+    bool closed = false;
+    if (tie_.active) {
+      const Outcome<bool> one = ResolveTie(resync.value());
+      if (!one.ok()) return one.fault();
+      closed = one.value();
+    }
     // Differences closed at one shift in a row, however they were.
     const bool same_shift = resync.value().j - resync.value().i == at_[1] - at_[0];
     at_shift_streak_ = same_shift ? at_shift_streak_ + 1 : 0;
-    if (std::optional<Fault> fault = CloseHunk(resync.value())) return *fault;
+    if (!closed) {
+      // A place kept on a tie: its hunk waits for the next (ResolveTie()).
+      holding_ = resync.value().kept_on_tie && !stop_;
+      if (holding_) {
+        tie_.active = true;
+        tie_.start[0] = at_[0];
+        tie_.start[1] = at_[1];
+        tie_.end[0] = resync.value().i;
+        tie_.end[1] = resync.value().j;
+      }
+      const std::optional<Fault> fault = CloseHunk(resync.value());
+      holding_ = false;
+      if (fault) return *fault;
+    }
     if (stop_) return summary_;
     at_[0] = resync.value().i + resync.value().agree;
     at_[1] = resync.value().j + resync.value().agree;
     summary_.matched_bytes += resync.value().agree;
   }
+  if (tie_.active) PassTie();
+  if (stop_) return summary_;
   for (int s = 0; s < 2; ++s) {
     if (std::optional<Fault> fault = w(s).Finish()) return *fault;
   }

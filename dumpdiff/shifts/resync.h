@@ -24,6 +24,9 @@ struct Resync {
   // The place is on the diagonal of the hunk's start: the files go on at
   // the shift they had before it.
   bool keeps_shift = false;
+  // It keeps the shift only by the tie rule (Better()): a place on another
+  // diagonal was as cheap and agreed as far as measured (NoteTie()).
+  bool kept_on_tie = false;
 };
 
 // The one way a place to resume is made: at FILE1's i and FILE2's j, after a

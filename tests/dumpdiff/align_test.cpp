@@ -311,6 +311,64 @@ TEST(Align, AWriteIntoARunLongerThanTheWindowKeepsTheShift) {
   }
 }
 
+// Bytes inserted into such a run, or deleted from it: where the place is
+// chosen the insertion (or deletion) agrees as far as a write of its length
+// does, and the shift is kept; where the run ends, the files agree again
+// only after a hunk that moves the shift by the inserted length, and the
+// files agree at that shift from the start of the first hunk: the two are
+// one hunk of the inserted (deleted) bytes. Files are read again for the
+// check; a stream's bytes only while its window holds them.
+TEST(Align, AnInsertionIntoARunLongerThanTheWindowIsOneHunk) {
+  const struct {
+    const char* name;
+    std::string unit;
+  } fills[] = {{"zeros", std::string(1, '\0')},
+               {"0xff", std::string(1, '\xff')},
+               {"a 4-byte pattern", std::string("\x01\x02\x03\x04", 4)}};
+  const std::size_t window = dumpdiff::kSmallestWindow;
+  for (const auto& fill : fills) {
+    for (std::uint64_t run_length : {std::uint64_t{8 * window}, std::uint64_t{window / 2}}) {
+      std::string run;
+      while (run.size() < run_length) run += fill.unit;
+      const std::string first = RandomBytes(64 * KiB, 70) + run + RandomBytes(64 * KiB, 71);
+      const std::uint64_t at = 64 * KiB + 4 * (run.size() / 8);
+      for (std::uint64_t length : {std::uint64_t{100}, std::uint64_t{1000}, std::uint64_t{4096}}) {
+        std::string added = RandomBytes(length, 72 + length);
+        for (char& c : added) {
+          if (fill.unit.find(c) != std::string::npos) c = '\x55';
+        }
+        std::string inserted = first;
+        inserted.insert(at, added);
+        // The pattern's bytes cut whole, so that the run goes on in step.
+        const std::uint64_t cut = length / 4 * 4;
+        const std::string deleted = first.substr(0, at) + first.substr(at + cut);
+        for (unsigned threads : {0u, 1u, 4u}) {
+          SCOPED_TRACE(std::string(fill.name) + ", run of " + std::to_string(run.size()) + ", " +
+                       std::to_string(length) + " bytes, " +
+                       (threads == 0 ? "streams" : std::to_string(threads) + " threads"));
+          AlignOptions options;
+          options.window = window;
+          options.threads = std::max(threads, 1u);
+          const Result in = AlignStrings(first, inserted, options, threads == 0);
+          EXPECT_EQ(CheckHunks(first, inserted, in.hunks), "");
+          const Result out = AlignStrings(first, deleted, options, threads == 0);
+          EXPECT_EQ(CheckHunks(first, deleted, out.hunks), "");
+          if (threads != 0 || run.size() < window) {
+            EXPECT_EQ(in.hunks, (std::vector<Hunk>{{at, 0, at, length}})) << DescribeHunks(in.hunks);
+            ASSERT_EQ(out.hunks.size(), 1u) << DescribeHunks(out.hunks);
+            EXPECT_EQ(EditCost(out.hunks), cut) << DescribeHunks(out.hunks);
+          } else {
+            // The stream's window no longer holds the run's start: a change
+            // and, where the run ends, an insertion (a deletion) as long.
+            EXPECT_LE(EditCost(in.hunks), 2 * length) << DescribeHunks(in.hunks);
+            EXPECT_LE(EditCost(out.hunks), 2 * cut) << DescribeHunks(out.hunks);
+          }
+        }
+      }
+    }
+  }
+}
+
 // Where the files end in a run longer than the window, the place where they
 // agree again does not depend on how far the threads or the stream had read.
 // (Of one cost, a write and an insertion of its length are told apart by

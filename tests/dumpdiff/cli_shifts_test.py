@@ -547,7 +547,7 @@ class ShiftsLongRuns(Folder):
     window: the files agree again at the shift they had, and one changed hunk
     lists the write (an insertion of its length agrees as far as the window
     lets either be measured, and would need a deletion as long where the run
-    ends, half a gibibyte later)."""
+    ends, half a gibibyte later); an insertion there is one inserted hunk."""
 
     def test_writes_into_a_gibibyte_of_zeros(self):
         size, at = 1 << 30, 1 << 29
@@ -561,6 +561,15 @@ class ShiftsLongRuns(Folder):
                     code, out, err = self.dumpdiff("--shifts", *args, "a", "b")
                     self.assertEqual(out, hunk_line(at, length, at, length))
                     self.assertEqual(code, 1)
+        # Inserted instead: as cheap as a write where the place is chosen,
+        # told apart where the run ends, half a gibibyte on: one insertion.
+        for length in (1000, 4096):
+            inserted = bytes(rng.randrange(1, 256) for _ in range(length))
+            self.write_sparse("c", size + length, [(at, inserted)])
+            code, out, err = self.dumpdiff("--shifts", "a", "c")
+            self.assertEqual(out, hunk_line(at, 0, at, length))
+            code, out, err = self.dumpdiff("--shifts", "c", "a")
+            self.assertEqual(out, hunk_line(at, length, at, 0))
         # FILE1 read as a stream: the same list.
         with open(os.path.join(self.dir, "a"), "rb") as stream:
             done = subprocess.run([cli_test.DUMPDIFF, "--shifts", "-", "b"], cwd=self.dir, stdin=stream,
