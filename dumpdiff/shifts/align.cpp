@@ -301,6 +301,10 @@ Outcome<bool> Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length
 std::optional<Fault> Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first,
                                    const HunkContext* saved_second) {
   if (stop_) return std::nullopt;
+  if (!options_.want_context && !holding_) {
+    Pass(hunk, nullptr, nullptr);
+    return std::nullopt;
+  }
   HunkContext context[2];
   const HunkContext* shown[2] = {nullptr, nullptr};
   if (options_.want_context) {
@@ -369,6 +373,16 @@ Outcome<bool> Aligner::ResolveTie(const Resync& next) {
     const std::uint64_t from[2] = {end.i, end.j};
     bool readable = end.i <= next.i && next.i - end.i == next.j - end.j && own_cost < held_cost;
     for (int s = 0; s < 2; ++s) readable = readable && (w(s).rereadable() || from[s] >= w(s).begin());
+    if (readable) {
+      // The end first, from the windows: a run that ends unevenly in the
+      // two files shows there, before its whole length is read again.
+      const std::uint64_t tail = std::min<std::uint64_t>(next.i - end.i, kSolidAgreement);
+      if (next.i - tail >= w(0).begin() && next.j - tail >= w(1).begin()) {
+        const Outcome<std::uint64_t> back = files_.AgreeBefore(next.i, next.j, tail);
+        if (!back.ok()) return back.fault();
+        readable = back.value() == tail;
+      }
+    }
     if (readable) {
       const Outcome<std::uint64_t> agree = files_.AgreeFar(end.i, end.j, next.i - end.i);
       if (!agree.ok()) return agree.fault();

@@ -31,6 +31,12 @@ NeighbourJoiner::NeighbourJoiner(std::uint64_t max_hunks, HunkSink& next) : max_
 
 void NeighbourJoiner::OnHunk(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
   if (stopped_) return;
+  if (held_.empty() && Imbalance(hunk) <= 1) {
+    // Nothing before it to take in, and it joins nothing after it (below):
+    // on at once, as most hunks of dense differences go.
+    PassOne(hunk, first, second);
+    return;
+  }
   Held held;
   held.hunk = hunk;
   const HunkContext* given[2] = {first, second};
@@ -75,22 +81,26 @@ void NeighbourJoiner::AgreesTo(std::uint64_t offset) {
 
 void NeighbourJoiner::Pass(std::size_t count) {
   for (; count > 0 && !stopped_; --count) {
-    if (!next_.WantsMore()) {
-      stopped_ = true;
-      break;
-    }
-    if (max_hunks_ != 0 && counted_.hunks[0] + counted_.hunks[1] + counted_.hunks[2] >= max_hunks_) {
-      // One more is known to come: it is past the limit.
-      stopped_ = true;
-      break;
-    }
     const Held& held = held_.front();
-    counted_.Count(held.hunk);
-    passed_end_ = held.hunk.first_offset + held.hunk.first_length;
-    next_.OnHunk(held.hunk, held.has_context[0] ? &held.context[0] : nullptr,
-                 held.has_context[1] ? &held.context[1] : nullptr);
+    PassOne(held.hunk, held.has_context[0] ? &held.context[0] : nullptr,
+            held.has_context[1] ? &held.context[1] : nullptr);
     held_.pop_front();
   }
+}
+
+void NeighbourJoiner::PassOne(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
+  if (!next_.WantsMore()) {
+    stopped_ = true;
+    return;
+  }
+  if (max_hunks_ != 0 && counted_.hunks[0] + counted_.hunks[1] + counted_.hunks[2] >= max_hunks_) {
+    // One more is known to come: it is past the limit.
+    stopped_ = true;
+    return;
+  }
+  counted_.Count(hunk);
+  passed_end_ = hunk.first_offset + hunk.first_length;
+  next_.OnHunk(hunk, first, second);
 }
 
 AlignSummary NeighbourJoiner::Finish(const AlignSummary& aligned) {

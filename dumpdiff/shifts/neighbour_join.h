@@ -64,6 +64,7 @@ class NeighbourJoiner final : public HunkSink {
   };
   // Hands on the `count` oldest hunks held.
   void Pass(std::size_t count);
+  void PassOne(const Hunk& hunk, const HunkContext* first, const HunkContext* second);
 
   std::uint64_t max_hunks_;  // 0: every one
   HunkSink& next_;
