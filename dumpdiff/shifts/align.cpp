@@ -69,8 +69,13 @@ class Aligner {
   // The files agree up to at_: the joiner (the sink, when there is one)
   // learns that the next hunk starts there or later.
   void Agreed() {
-    if (joiner_ != nullptr) joiner_->AgreesTo(at_[0]);
+    JoinerAgreesTo();
     sink_.OnProgress(at_[0]);
+  }
+  // (A hunk held on a tie comes to the joiner next: the files agree up to
+  // its start.)
+  void JoinerAgreesTo() {
+    if (joiner_ != nullptr) joiner_->AgreesTo(tie_.active ? tie_.start[0] : at_[0]);
   }
   // The search's budget grows with the bytes passed since it last grew.
   void GrowBudget() {
@@ -450,7 +455,7 @@ Outcome<AlignSummary> Aligner::Run() {
       if (at_[s] < w(s).resident_begin()) w(s).ReadAgainFrom(at_[s]);
     }
     if (std::optional<Fault> fault = Agree()) return *fault;
-    if (joiner_ != nullptr) joiner_->AgreesTo(at_[0]);
+    JoinerAgreesTo();
     GrowBudget();
     if (files_.AtBothEnds(at_[0], at_[1])) break;
     summary_.differ = true;

@@ -64,7 +64,8 @@ void NeighbourJoiner::OnHunk(const Hunk& hunk, const HunkContext* first, const H
     settled = held_.size();
   } else if (held_.size() >= 2) {
     const Hunk& before = held_[held_.size() - 2].hunk;
-    if (Imbalance(before) <= hunk.first_offset - (before.first_offset + before.first_length)) {
+    const Hunk& last = held_.back().hunk;  // the new hunk with those it took in
+    if (Imbalance(before) <= last.first_offset - (before.first_offset + before.first_length)) {
       settled = held_.size() - 1;
     }
   }

@@ -107,6 +107,12 @@ TEST(NeighbourJoin, APlantedNeighbourJoinsWhereOneChangedHunkCostsLess) {
       {"a balanced change between stops the chain", {{50, 10, 0}, {1, 4, 4}, {1, 0, 10}},
        {{0, 0}, {1, 1}, {2, 2}}},
       {"far apart: each alone", {{50, 10, 0}, {1000, 0, 10}, {1000, 10, 0}}, {{0, 0}, {1, 1}, {2, 2}}},
+      // The second and third join into one that leans as the first does;
+      // the fourth turns it the other way, and then the first joins it
+      // too, 1 equal byte before the joined hunk's start.
+      {"a join far from the hunk before it can still take that hunk in",
+       {{50, 0, 3}, {1, 3, 55}, {42, 51, 3}, {1, 16, 0}},
+       {{0, 3}}},
       {"a pair joins, the next pair too", {{50, 10, 0}, {2, 0, 10}, {500, 0, 30}, {5, 30, 0}}, {{0, 1}, {2, 3}}},
   };
   // More hunks waiting than are held: the oldest go on as they are.

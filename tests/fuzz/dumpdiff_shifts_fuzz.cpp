@@ -16,6 +16,8 @@
 #include <string>
 
 #include "shifts/align.h"
+#include "shifts/neighbour_join.h"
+#include "shifts/shape.h"
 #include "dense_pairs.h"
 #include "dumpdiff_fuzz_check.h"
 #include "hunk_checker.h"
@@ -121,6 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (h.kind() == dumpdiff::HunkKind::changed) changed[0] += h.first_length, changed[1] += h.second_length;
     if (h.kind() == dumpdiff::HunkKind::inserted) inserted += h.second_length;
     if (h.kind() == dumpdiff::HunkKind::deleted) deleted += h.first_length;
+  }
+  // No two neighbours cost less as one changed hunk (unless more hunks
+  // waited than the joiner holds).
+  if (sink.hunks.size() <= dumpdiff::kMostHeldHunks) {
+    for (std::size_t k = 1; k < sink.hunks.size(); ++k) {
+      CHECK(!dumpdiff::JoinIsCheaper(sink.hunks[k - 1], sink.hunks[k]),
+            "neighbours cheaper joined: " + dumpdiff_test::DescribeHunks({sink.hunks[k - 1], sink.hunks[k]}));
+    }
   }
   CHECK(std::equal(counts, counts + 3, summary.hunks), "");
   CHECK(changed[0] == summary.changed_first_bytes && changed[1] == summary.changed_second_bytes, "");
