@@ -94,14 +94,11 @@ void NeighbourJoiner::PassOne(const Hunk& hunk, const HunkContext* first, const 
     stopped_ = true;
     return;
   }
-  if (max_hunks_ != 0 && counted_.hunks[0] + counted_.hunks[1] + counted_.hunks[2] >= max_hunks_) {
-    // One more is known to come: it is past the limit.
-    stopped_ = true;
-    return;
-  }
   counted_.Count(hunk);
   passed_end_ = hunk.first_offset + hunk.first_length;
   next_.OnHunk(hunk, first, second);
+  // As the aligner stops at its own limit: once that many went on.
+  if (max_hunks_ != 0 && counted_.hunks[0] + counted_.hunks[1] + counted_.hunks[2] >= max_hunks_) stopped_ = true;
 }
 
 AlignSummary NeighbourJoiner::Finish(const AlignSummary& aligned) {

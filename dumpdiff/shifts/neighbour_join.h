@@ -37,7 +37,8 @@ Hunk Joined(const Hunk& a, const Hunk& b);
 // that is cheaper, and hands the result on to `next` as soon as no later
 // hunk can change it. A joined hunk goes on with the lines of its first
 // part. With `max_hunks`, the limit counts the hunks handed on: once that
-// many went on and one more is known to come, it asks the aligner to stop.
+// many went on, it asks the aligner to stop (as the aligner's own limit
+// does: the summary then says it stopped).
 class NeighbourJoiner final : public HunkSink {
  public:
   NeighbourJoiner(std::uint64_t max_hunks, HunkSink& next);
