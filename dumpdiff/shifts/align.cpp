@@ -42,6 +42,7 @@
 #include "shifts/shape.h"
 #include "shifts/speed.h"
 #include "shifts/tie.h"
+#include "shifts/tie_check.h"
 #include "shifts/try_at_shift.h"
 #include "shifts/try_nearby.h"
 
@@ -75,7 +76,7 @@ class Aligner {
   // (A hunk held on a tie comes to the joiner next: the files agree up to
   // its start.)
   void JoinerAgreesTo() {
-    if (joiner_ != nullptr) joiner_->AgreesTo(tie_.active ? tie_.start[0] : at_[0]);
+    if (joiner_ != nullptr) joiner_->AgreesTo(tie_.active ? tie_.stretch.start[0] : at_[0]);
   }
   // The search's budget grows with the bytes passed since it last grew.
   void GrowBudget() {
@@ -134,8 +135,7 @@ class Aligner {
   };
   struct HeldTie {
     bool active = false;
-    std::uint64_t start[2] = {0, 0};
-    std::uint64_t end[2] = {0, 0};
+    TieStretch stretch;  // its start and end, and where the files agree after it
     std::vector<HeldPart> parts;
   };
   HeldTie tie_;
@@ -362,22 +362,24 @@ void Aligner::PassTie() {
 
 // With a hunk held on a tie, the next one, from at_ to `next`: where it
 // moves the shift and the files agree at the new shift from the held
-// hunk's start as far as `next` (checked byte for byte, as far as the
-// files can be read again: a stream's bytes only while its window holds
-// them), the two are one hunk that goes to the new shift at once, handed
-// over here when it costs less (true). Else the held parts go on (false).
+// hunk's start as far as `next` (checked byte for byte: AgreesAfterTie(),
+// which knows a stream's bytes from the held hunk's kept ones and the
+// other file's), the two are one hunk that goes to the new shift at once,
+// handed over here when it costs less (true). Else the held parts go on
+// (false).
 Outcome<bool> Aligner::ResolveTie(const Resync& next) {
   const std::int64_t moved = static_cast<std::int64_t>(next.j - at_[1]) - static_cast<std::int64_t>(next.i - at_[0]);
   bool one = false;
   ShiftedEnd end;
   if (moved != 0) {
-    end = ShiftedAtOnce(tie_.start, tie_.end, moved);
-    const std::uint64_t own_cost = std::max(end.i - tie_.start[0], end.j - tie_.start[1]);
+    end = ShiftedAtOnce(tie_.stretch.start, tie_.stretch.end, moved);
+    const std::uint64_t own_cost = std::max(end.i - tie_.stretch.start[0], end.j - tie_.stretch.start[1]);
     std::uint64_t held_cost = std::max(next.i - at_[0], next.j - at_[1]);
     for (const HeldPart& part : tie_.parts) held_cost += std::max(part.hunk.first_length, part.hunk.second_length);
-    const std::uint64_t from[2] = {end.i, end.j};
     bool readable = end.i <= next.i && next.i - end.i == next.j - end.j && own_cost < held_cost;
-    for (int s = 0; s < 2; ++s) readable = readable && (w(s).rereadable() || from[s] >= w(s).begin());
+    for (int s = 0; s < 2; ++s) {
+      readable = readable && tie_.stretch.end[s] - tie_.stretch.start[s] <= kMostTieKept;
+    }
     if (readable) {
       // The end first, from the windows: a run that ends unevenly in the
       // two files shows there, before its whole length is read again.
@@ -389,9 +391,11 @@ Outcome<bool> Aligner::ResolveTie(const Resync& next) {
       }
     }
     if (readable) {
-      const Outcome<std::uint64_t> agree = files_.AgreeFar(end.i, end.j, next.i - end.i);
+      tie_.stretch.agreed[0] = at_[0];
+      tie_.stretch.agreed[1] = at_[1];
+      const Outcome<bool> agree = AgreesAfterTie(files_, tie_.stretch, end.i, end.j, next.i - end.i);
       if (!agree.ok()) return agree.fault();
-      one = agree.value() == next.i - end.i;
+      one = agree.value();
     }
   }
   if (!one) {
@@ -410,10 +414,10 @@ Outcome<bool> Aligner::ResolveTie(const Resync& next) {
   for (const HeldPart& part : tie_.parts) held_first += part.hunk.first_length;
   tie_.parts.clear();
   tie_.active = false;
-  const Hunk joined{tie_.start[0], end.i - tie_.start[0], tie_.start[1], end.j - tie_.start[1]};
+  const Hunk joined{tie_.stretch.start[0], end.i - tie_.stretch.start[0], tie_.stretch.start[1], end.j - tie_.stretch.start[1]};
   // FILE1's bytes from the held hunk's start up to `next` now hold only
   // the joined hunk's.
-  summary_.matched_bytes += (next.i - tie_.start[0] - joined.first_length) - (at_[0] - tie_.start[0] - held_first);
+  summary_.matched_bytes += (next.i - tie_.stretch.start[0] - joined.first_length) - (at_[0] - tie_.stretch.start[0] - held_first);
   Pass(joined, has_lines[0] ? &lines[0] : nullptr, has_lines[1] ? &lines[1] : nullptr);
   return true;
 }
@@ -485,10 +489,11 @@ Outcome<AlignSummary> Aligner::Run() {
       holding_ = resync.value().kept_on_tie && !stop_;
       if (holding_) {
         tie_.active = true;
-        tie_.start[0] = at_[0];
-        tie_.start[1] = at_[1];
-        tie_.end[0] = resync.value().i;
-        tie_.end[1] = resync.value().j;
+        tie_.stretch.start[0] = at_[0];
+        tie_.stretch.start[1] = at_[1];
+        tie_.stretch.end[0] = resync.value().i;
+        tie_.stretch.end[1] = resync.value().j;
+        if (std::optional<Fault> fault = KeepTieBytes(files_, tie_.stretch)) return *fault;
       }
       const std::optional<Fault> fault = CloseHunk(resync.value());
       holding_ = false;

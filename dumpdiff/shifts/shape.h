@@ -51,6 +51,13 @@ constexpr std::uint64_t kOutlastShare = 16;
 // earlier.
 constexpr std::uint64_t kTieReachShare = 4;
 
+// A hunk kept at its shift on such a tie waits for the next: where that one
+// moves the shift and the files agree at the new shift from the first
+// one's start, the two are one (an insertion into a long run). Only for a
+// held hunk of at most this many bytes in each file, whose bytes a stream
+// keeps for the check.
+constexpr std::uint64_t kMostTieKept = 64 * 1024;
+
 // Every position this far from where the files stopped agreeing is
 // fingerprinted; beyond it only the far anchors are.
 constexpr std::size_t kNearReach = 8 * 1024;

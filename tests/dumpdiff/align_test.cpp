@@ -317,7 +317,8 @@ TEST(Align, AWriteIntoARunLongerThanTheWindowKeepsTheShift) {
 // only after a hunk that moves the shift by the inserted length, and the
 // files agree at that shift from the start of the first hunk: the two are
 // one hunk of the inserted (deleted) bytes. Files are read again for the
-// check; a stream's bytes only while its window holds them.
+// check; of a stream, the held hunk's bytes are kept and the rest are the
+// other file's: the same list.
 TEST(Align, AnInsertionIntoARunLongerThanTheWindowIsOneHunk) {
   const struct {
     const char* name;
@@ -342,26 +343,38 @@ TEST(Align, AnInsertionIntoARunLongerThanTheWindowIsOneHunk) {
         // The pattern's bytes cut whole, so that the run goes on in step.
         const std::uint64_t cut = length / 4 * 4;
         const std::string deleted = first.substr(0, at) + first.substr(at + cut);
-        for (unsigned threads : {0u, 1u, 4u}) {
+        // Which of the two are streams: neither (on 1 and 4 threads), one,
+        // the other, both.
+        const struct {
+          int streams;
+          unsigned threads;
+        } readers[] = {{0, 1}, {0, 4}, {1, 1}, {2, 1}, {3, 1}};
+        for (const auto& reader : readers) {
           SCOPED_TRACE(std::string(fill.name) + ", run of " + std::to_string(run.size()) + ", " +
-                       std::to_string(length) + " bytes, " +
-                       (threads == 0 ? "streams" : std::to_string(threads) + " threads"));
+                       std::to_string(length) + " bytes, streams " + std::to_string(reader.streams) + ", " +
+                       std::to_string(reader.threads) + " threads");
           AlignOptions options;
           options.window = window;
-          options.threads = std::max(threads, 1u);
-          const Result in = AlignStrings(first, inserted, options, threads == 0);
-          EXPECT_EQ(CheckHunks(first, inserted, in.hunks), "");
-          const Result out = AlignStrings(first, deleted, options, threads == 0);
-          EXPECT_EQ(CheckHunks(first, deleted, out.hunks), "");
-          if (threads != 0 || run.size() < window) {
-            EXPECT_EQ(in.hunks, (std::vector<Hunk>{{at, 0, at, length}})) << DescribeHunks(in.hunks);
-            ASSERT_EQ(out.hunks.size(), 1u) << DescribeHunks(out.hunks);
-            EXPECT_EQ(EditCost(out.hunks), cut) << DescribeHunks(out.hunks);
-          } else {
-            // The stream's window no longer holds the run's start: a change
-            // and, where the run ends, an insertion (a deletion) as long.
-            EXPECT_LE(EditCost(in.hunks), 2 * length) << DescribeHunks(in.hunks);
-            EXPECT_LE(EditCost(out.hunks), 2 * cut) << DescribeHunks(out.hunks);
+          options.threads = reader.threads;
+          for (const std::string* second : {static_cast<const std::string*>(&inserted), &deleted}) {
+            const std::unique_ptr<dumpdiff::ByteSource> a = Source("a", first, reader.streams & 1);
+            const std::unique_ptr<dumpdiff::ByteSource> b = Source("b", *second, reader.streams & 2);
+            HunkList list;
+            ASSERT_TRUE(Align(*a, *b, options, list).ok());
+            EXPECT_EQ(CheckHunks(first, *second, list.hunks), "");
+            const std::uint64_t cost = second == &inserted ? length : cut;
+            if (reader.streams != 3 || run.size() < window) {
+              ASSERT_EQ(list.hunks.size(), 1u) << DescribeHunks(list.hunks);
+              EXPECT_EQ(EditCost(list.hunks), cost) << DescribeHunks(list.hunks);
+              if (second == &inserted) {
+                EXPECT_EQ(list.hunks[0], (Hunk{at, 0, at, length}));
+              }
+            } else {
+              // Both streams, whose windows no longer hold the run's start:
+              // a change and, where the run ends, an insertion (a deletion)
+              // as long.
+              EXPECT_LE(EditCost(list.hunks), 2 * cost) << DescribeHunks(list.hunks);
+            }
           }
         }
       }

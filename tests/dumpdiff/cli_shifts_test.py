@@ -576,6 +576,12 @@ class ShiftsLongRuns(Folder):
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
         self.assertEqual(done.stdout.decode(), hunk_line(at, 4096, at, 4096))
         self.assertEqual(done.returncode, 1)
+        # And the insertion: the run's start is far behind the stream's
+        # window, but the written bytes were kept and the rest is FILE2's.
+        with open(os.path.join(self.dir, "a"), "rb") as stream:
+            done = subprocess.run([cli_test.DUMPDIFF, "--shifts", "-", "c"], cwd=self.dir, stdin=stream,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(done.stdout.decode(), hunk_line(at, 0, at, 4096))
 
 
 if __name__ == "__main__":
