@@ -45,7 +45,7 @@ def has(*keys):
 
 
 def default_chunk(threads):
-    # As DefaultChunkSize on POSIX: all buffers about 4 MiB, a power of two
+    # As DefaultReadSize (compare/read_size.h) on POSIX: all buffers about 4 MiB, a power of two
     # from 64 KiB to 1 MiB.
     each = (4 << 20) // (2 * max(threads, 1))
     chunk = 64 << 10

@@ -159,50 +159,55 @@ measure_real() {
   printf '%s\t%s\t%s\t%s\n' "$name" "$seconds" "$rss" "$gave" | tee -a "${table:-$scratch/real}"
 }
 
-# The dense pairs, each beside cat of both files, on all the processors
-# and then on two; the substitutions also in the same-offset mode. Each
-# timing runs the command several times (GNU time counts hundredths).
-timed_dense() {
-  echo "=== dense pairs (name, seconds, peak RSS KiB, hunks); load $(cut -d' ' -f1-3 /proc/loadavg)"
-  local pair cpus times
-  export table=$scratch/dense
-  for cpus in all 2; do
-    local pin=()
-    [ "$cpus" = 2 ] && pin=(taskset -c 0,1)
-    for pair in sub100 words wordsins tar; do
-      local one=$dense/$pair.1 two=$dense/$pair.2 at="$pair, $cpus cpus"
-      times=20
-      [ "$pair" = sub100 ] && times=5
-      warm "$one" "$two"
-      times=$times measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
-      times=$times measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
-      if [ "$pair" = sub100 ]; then
-        times=$times measure_real "$at, same-offset" hunks "${pin[@]}" "$dd" "$one" "$two"
-      fi
-    done
-  done
-}
-
-# Each real pair with each tool, one after the other in this run, on all
-# the processors and then on two.
-timed_real() {
-  echo "=== real pairs (name, seconds, peak RSS KiB, hunks or patch bytes); load $(cut -d' ' -f1-3 /proc/loadavg)"
+# timed_pairs KIND TITLE FOLDER PAIR...: each pair of FOLDER (NAME.1 and
+# NAME.2) beside cat of both files, with the tools of tools_KIND, on all
+# the processors and then on two (pin, which tools_KIND sees).
+timed_pairs() {
+  local kind=$1 title=$2 folder=$3
+  shift 3
+  echo "=== $title; load $(cut -d' ' -f1-3 /proc/loadavg)"
   local pair cpus
   for cpus in all 2; do
     local pin=()
     [ "$cpus" = 2 ] && pin=(taskset -c 0,1)
-    for pair in esbuild typescript sqlite scattered ext4; do
-      local one=$real/$pair.1 two=$real/$pair.2 at="$pair, $cpus cpus"
+    for pair in "$@"; do
+      local one=$folder/$pair.1 two=$folder/$pair.2 at="$pair, $cpus cpus"
       warm "$one" "$two"
-      measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
-      measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
-      measure_real "$at, --shifts --merge 64" hunks "${pin[@]}" "$dd" --shifts --merge 64 "$one" "$two"
-      measure_real "$at, xdelta3" patch "${pin[@]}" xdelta3 -e -f -s "$one" "$two" "$scratch/patch"
-      measure_real "$at, zstd" patch "${pin[@]}" zstd -q -f --patch-from="$one" --long=31 "$two" -o "$scratch/patch"
+      "tools_$kind" "$pair" "$at" "$one" "$two"
     done
   done
 }
-export -f measure measure_real warm timed timed_dense timed_real
+
+# A dense pair: --shifts, the substitutions also in the same-offset mode.
+# Each timing runs the command several times (GNU time counts hundredths).
+tools_dense() {
+  local pair=$1 at=$2 one=$3 two=$4 times=20
+  [ "$pair" = sub100 ] && times=5
+  times=$times measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
+  times=$times measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
+  if [ "$pair" = sub100 ]; then
+    times=$times measure_real "$at, same-offset" hunks "${pin[@]}" "$dd" "$one" "$two"
+  fi
+}
+
+# A real pair with each tool, one after the other in this run.
+tools_real() {
+  local at=$2 one=$3 two=$4
+  measure_real "$at, cat both" - "${pin[@]}" sh -c 'cat "$1" "$2" > /dev/null' sh "$one" "$two"
+  measure_real "$at, --shifts" hunks "${pin[@]}" "$dd" --shifts "$one" "$two"
+  measure_real "$at, --shifts --merge 64" hunks "${pin[@]}" "$dd" --shifts --merge 64 "$one" "$two"
+  measure_real "$at, xdelta3" patch "${pin[@]}" xdelta3 -e -f -s "$one" "$two" "$scratch/patch"
+  measure_real "$at, zstd" patch "${pin[@]}" zstd -q -f --patch-from="$one" --long=31 "$two" -o "$scratch/patch"
+}
+
+timed_dense() {
+  export table=$scratch/dense
+  timed_pairs dense "dense pairs (name, seconds, peak RSS KiB, hunks)" "$dense" sub100 words wordsins tar
+}
+timed_real() {
+  timed_pairs real "real pairs (name, seconds, peak RSS KiB, hunks or patch bytes)" "$real" esbuild typescript sqlite scattered ext4
+}
+export -f measure measure_real warm timed timed_pairs tools_dense tools_real timed_dense timed_real
 export dd runs scratch real dense
 # On a shared machine DUMPDIFF_BENCH_LOCK names a lock file that keeps two
 # timed runs apart; not taken again when the caller (bench-dumpdiff.sh)

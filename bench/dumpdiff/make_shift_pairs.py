@@ -24,12 +24,14 @@ bytes inserted or deleted after every 50 words) and tar.{1,2} (a tar of
 420 small members, text and links, and the same tar without one member of
 18,663 bytes).
 """
-import io
 import os
 import random
 import shutil
 import sys
-import tarfile
+
+# The archive is the --shifts tests' own (tests/dumpdiff/tar_recipe.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "dumpdiff"))
+import tar_recipe  # noqa: E402
 
 BLOCK = 8 << 20
 
@@ -114,46 +116,6 @@ def changed_words(base, rng, with_shifts):
     return bytes(out)
 
 
-def tar_members(rng):
-    """420 members of a folder like /usr/share/bash-completion/completions,
-    in the order of their names: text of the words of shell completion
-    scripts (100 to 6,000 bytes) and, about four in ten, symbolic links to
-    another member; ./cmd195 is text of 18,663 bytes. The same archive as
-    the one of tests/dumpdiff/cli_shifts_test.py's removed tar member."""
-    words = [b"local", b"cur", b"prev", b"words", b"cword", b"_init_completion", b"||", b"return",
-             b"case", b"esac", b"COMPREPLY=($(compgen", b"-W", b'"$cur"', b"))", b"if", b"then",
-             b"fi", b"--help", b"-f", b"_filedir", b";;", b"\n", b"    "]
-    members = []
-    for n in range(420):
-        name = "./cmd%03d" % n
-        if n != 195 and rng.random() < 0.4:
-            members.append((name, None, "cmd%03d" % rng.randrange(420)))
-        else:
-            size = 18663 if n == 195 else rng.randrange(100, 6000)
-            text = b""
-            while len(text) < size:
-                text += rng.choice(words) + b" "
-            members.append((name, text[:size], None))
-    return members
-
-
-def write_tar(path, members, skip):
-    """The archive of MEMBERS without the one named SKIP, as tarfile writes
-    it (GNU format, padded to a record of 10240 bytes)."""
-    with tarfile.open(path, "w", format=tarfile.GNU_FORMAT) as tar:
-        for name, data, link in members:
-            if name == skip:
-                continue
-            info = tarfile.TarInfo(name)
-            info.mtime, info.mode, info.uname, info.gname = 1600000000, 0o644, "root", "root"
-            if link is not None:
-                info.type, info.linkname = tarfile.SYMTYPE, link
-                tar.addfile(info)
-            else:
-                info.size = len(data)
-                tar.addfile(info, io.BytesIO(data))
-
-
 def dense_pairs(folder, a64_path):
     os.makedirs(folder, exist_ok=True)
     p = lambda name: os.path.join(folder, name)
@@ -173,9 +135,9 @@ def dense_pairs(folder, a64_path):
     write("words.2", changed_words(base, rng, False))
     write("wordsins.1", base)
     write("wordsins.2", changed_words(base, rng, True))
-    members = tar_members(random.Random(8))
-    write_tar(p("tar.1"), members, None)
-    write_tar(p("tar.2"), members, "./cmd195")
+    members = tar_recipe.tar_members(random.Random(8))
+    write("tar.1", tar_recipe.tar_bytes(members))
+    write("tar.2", tar_recipe.tar_bytes(members, tar_recipe.REMOVED))
 
 
 def main():

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/common/search_floor.h"
+#include "bench/common/search_from_top.h"
 #include "engine/difference_search.h"
 #include "engine/dump_renderer.h"
 #include "engine/spans.h"
@@ -34,20 +35,6 @@ double Median(std::vector<double> samples) {
   return samples[samples.size() / 2];
 }
 
-// F6 from the top line 0, the whole search in this process (the host's
-// clock stands still, so it is one slice). Returns the offset found or -1.
-long long SearchFromTheTop() {
-  viewerState.topLine = 0;
-  BeginDifferenceSearch(kSearchForward);
-  int64_t found = -1;
-  SearchOutcome outcome;
-  do {
-    outcome = SearchSomeMore(&found);
-  } while (outcome == kSearchGoesOn);
-  viewerState.searchDirection = 0;
-  return outcome == kSearchFound ? (long long)found : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,14 +51,14 @@ int main(int argc, char** argv) {
   ReloadSpans(0);
 
   std::vector<double> floor, search;
-  long long found = rounds == 0 ? SearchFromTheTop() : -1;
+  long long found = rounds == 0 ? bench::SearchFromTheTop() : -1;
   const long long bytes = rounds == 0 ? 0 : bench::ReadPairInBlocks(argv[1], argv[2]);
   for (int round = 0; round < rounds; ++round) {
     double start = NowMs();
     bench::ReadPairInBlocks(argv[1], argv[2]);
     floor.push_back(NowMs() - start);
     start = NowMs();
-    found = SearchFromTheTop();
+    found = bench::SearchFromTheTop();
     search.push_back(NowMs() - start);
   }
   struct rusage usage;

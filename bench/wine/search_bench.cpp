@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/common/search_floor.h"
+#include "bench/common/search_from_top.h"
 #include "bench/wine/bench_data.h"
 #include "bench/wine/bench_stats.h"
 #include "bench/wine/viewer_process.h"
@@ -70,19 +71,6 @@ double FloorMs(const Options& options) {
   const double start = NowMs();
   bench::ReadPairInBlocks(options.main.c_str(), options.compare.c_str());
   return NowMs() - start;
-}
-
-// The engine's whole search from line 0 in this process; -1 when none.
-long long EngineSearch() {
-  viewerState.topLine = 0;
-  BeginDifferenceSearch(kSearchForward);
-  int64_t found = -1;
-  SearchOutcome outcome;
-  do {
-    outcome = SearchSomeMore(&found);
-  } while (outcome == kSearchGoesOn);
-  viewerState.searchDirection = 0;
-  return outcome == kSearchFound ? (long long)found : -1;
 }
 
 // The pixels of the first row's address as the screen shows them.
@@ -181,7 +169,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < options.rounds; ++round) {
     floor.push_back(FloorMs(options));
     const double start = NowMs();
-    found = EngineSearch();
+    found = bench::SearchFromTheTop();
     engine.push_back(NowMs() - start);
   }
   bench::PrintHeader("F6 from the top of the pair, in this process (msvcrt)");

@@ -9,9 +9,9 @@
 #include "source/byte_source.h"
 #include "cli/console.h"
 #include "cli/options.h"
-#include "source/processors.h"
-#include "cli/report.h"
+#include "cli/run_report.h"
 #include "scan/scan.h"
+#include "settings/core_options.h"
 #include "cli/shift_report.h"
 
 #ifdef _WIN32
@@ -77,17 +77,23 @@ bool EndedInTrouble(Progress& progress, const Outcome<Summary>& outcome) {
   return output_failed;
 }
 
+// What the command line asks of either core.
+CompareSettings SettingsOf(const CommandLine& line) {
+  CompareSettings settings;
+  settings.threads = line.threads;
+  settings.read_size = line.chunk_size;
+  settings.window = line.window;
+  settings.merge_gap = line.merge_gap;
+  settings.most = line.max_runs;
+  settings.quiet = line.quiet;
+  settings.rows = line.rows;
+  return settings;
+}
+
 // --shifts: the hunks, through the aligner.
 int CompareWithShifts(const CommandLine& line, std::unique_ptr<ByteSource> sources[2],
                       const ReportOptions& report) {
-  AlignOptions align;
-  if (line.window != 0) align.window = line.window;
-  align.threads = line.threads != 0 ? line.threads : UsableProcessors();
-  // Each thread reads into buffers of its own, as in the same-offset mode.
-  align.read_size = line.chunk_size != 0 ? line.chunk_size : DefaultChunkSize(align.threads);
-  align.max_hunks = line.max_runs;
-  align.stop_at_first_difference = line.quiet;
-  align.want_context = line.rows && !line.quiet;
+  const AlignOptions align = AlignOptionsOf(SettingsOf(line));
 
   const auto first_size = sources[0]->known_size();
   std::optional<std::uint64_t> total;
@@ -121,14 +127,6 @@ int Compare(const CommandLine& line) {
     sources[s] = std::move(opened.value());
   }
 
-  ScanOptions scan;
-  scan.threads = line.threads != 0 ? line.threads : UsableProcessors();
-  scan.chunk_size = line.chunk_size != 0 ? line.chunk_size : DefaultChunkSize(scan.threads);
-  scan.merge_gap = line.merge_gap;
-  scan.max_runs = line.max_runs;
-  scan.stop_at_first_difference = line.quiet;
-  scan.want_rows = line.rows && !line.quiet;
-
   ReportOptions report;
   report.quiet = line.quiet;
   report.rows = line.rows;
@@ -141,6 +139,7 @@ int Compare(const CommandLine& line) {
     }
   }
   if (line.shifts) return CompareWithShifts(line, sources, report);
+  const ScanOptions scan = ScanOptionsOf(SettingsOf(line));
 
   std::optional<std::uint64_t> total;
   const auto first_size = sources[0]->known_size();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/core_options.h"
+
 namespace dumpdiff {
 
 enum class ColourWhen { automatic, always, never };
@@ -20,7 +22,7 @@ struct CommandLine {
   std::uint64_t max_runs = 0;  // 0: every run
   std::uint64_t merge_gap = 0;
   unsigned threads = 0;        // 0: one per processor
-  std::size_t chunk_size = 0;  // 0: the scan's own default
+  std::size_t chunk_size = 0;  // 0: DefaultReadSize() for the thread count, in either mode
   bool merge_given = false;
   bool shifts = false;       // follow inserted and deleted bytes
   bool json = false;         // one JSON object per line
@@ -29,10 +31,6 @@ struct CommandLine {
   bool cp932 = false;        // --charset cp932: the view's characters as Shift-JIS
   std::string names[2];
 };
-
-// The largest values the options take.
-constexpr unsigned kMostThreads = 1024;
-constexpr std::size_t kLargestChunk = std::size_t{256} << 20;
 
 struct ParsedCommandLine {
   CommandLine line;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shifts/align.h"
-#include "cli/report.h"
+#include "cli/run_report.h"
 
 namespace dumpdiff {
 

@@ -176,6 +176,11 @@ class Scanner {
   void EmitRow(const Row& row);
   std::optional<Fault> FinishLengths();
   void StopWorkers();
+  // Run()'s parts: how many units the files take, the units' results
+  // handed over in order, and the longer file's tail.
+  void PlanUnits();
+  std::optional<Fault> HandOverUnits();
+  void EmitTail();
 
   ByteSource* sources_[2];
   ScanOptions options_;
@@ -561,13 +566,7 @@ Outcome<ScanSummary> Scanner::Run() {
     return summary_;
   }
 
-  chunks_per_unit_ = ChunksPerUnit();
-  if (limit_ != kNoLimit) {
-    // Known lengths tell how many units there are; at least one, so that
-    // an empty common part still reads a stream to its end.
-    const std::uint64_t unit_bytes = chunks_per_unit_ * options_.chunk_size;
-    end_unit_ = std::max<std::uint64_t>(1, limit_ / unit_bytes + (limit_ % unit_bytes != 0));
-  }
+  PlanUnits();
   // Every thread's buffers are made, and filled, before any thread starts,
   // for as many threads as asked even when fewer have units to take: the
   // memory a scan takes is the same whether it lasts a few units or a
@@ -584,6 +583,36 @@ Outcome<ScanSummary> Scanner::Run() {
     workers.emplace_back([this, &space = spaces[t]] { Work(space); });
   }
 
+  const std::optional<Fault> fault = HandOverUnits();
+  StopWorkers();
+  for (std::thread& worker : workers) worker.join();
+  if (fault) return *fault;
+  if (summary_.stopped) {
+    if (held_row_) EmitRow(*held_row_);
+    return summary_;
+  }
+
+  if (auto length_fault = FinishLengths()) return *length_fault;
+  EmitPending();
+  if (held_row_) EmitRow(*held_row_);
+  EmitTail();
+  return summary_;
+}
+
+void Scanner::PlanUnits() {
+  chunks_per_unit_ = ChunksPerUnit();
+  if (limit_ != kNoLimit) {
+    // Known lengths tell how many units there are; at least one, so that
+    // an empty common part still reads a stream to its end.
+    const std::uint64_t unit_bytes = chunks_per_unit_ * options_.chunk_size;
+    end_unit_ = std::max<std::uint64_t>(1, limit_ / unit_bytes + (limit_ % unit_bytes != 0));
+  }
+}
+
+// Takes the units' results in file order as the threads finish them,
+// handing each piece over as it comes, until the last unit, a stop or a
+// fault (returned).
+std::optional<Fault> Scanner::HandOverUnits() {
   std::optional<Fault> fault;
   bool more = true;
   std::vector<ResultPiece> taken;
@@ -626,17 +655,12 @@ Outcome<ScanSummary> Scanner::Run() {
     }
     slot.freed.notify_all();
   }
-  StopWorkers();
-  for (std::thread& worker : workers) worker.join();
-  if (fault) return *fault;
-  if (summary_.stopped) {
-    if (held_row_) EmitRow(*held_row_);
-    return summary_;
-  }
+  return fault;
+}
 
-  if (auto length_fault = FinishLengths()) return *length_fault;
-  EmitPending();
-  if (held_row_) EmitRow(*held_row_);
+// Of files of different lengths, the longer one's tail, once the runs of
+// their common length are handed over.
+void Scanner::EmitTail() {
   const std::uint64_t first_size = *summary_.first_size;
   const std::uint64_t second_size = *summary_.second_size;
   if (first_size != second_size) {
@@ -653,25 +677,9 @@ Outcome<ScanSummary> Scanner::Run() {
       ++summary_.runs;
     }
   }
-  return summary_;
 }
 
 }  // namespace
-
-std::size_t DefaultChunkSize(unsigned threads) {
-#ifdef _WIN32
-  (void)threads;
-  return kDefaultChunkSize;
-#else
-  constexpr std::size_t kAllBuffers = 4 << 20;
-  constexpr std::size_t kSmallest = 64 << 10;
-  constexpr std::size_t kLargest = 1 << 20;
-  const std::size_t each = kAllBuffers / (2 * std::size_t{std::max(threads, 1u)});
-  std::size_t chunk = kSmallest;
-  while (chunk * 2 <= each && chunk < kLargest) chunk *= 2;
-  return chunk;
-#endif
-}
 
 Outcome<ScanSummary> Scan(ByteSource& first, ByteSource& second, const ScanOptions& options,
                           ScanSink& sink) {

@@ -8,32 +8,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "compare/read_size.h"
 #include "compare/run.h"
 #include "source/byte_source.h"
 #include "source/fault.h"
 
 namespace dumpdiff {
 
-#ifdef _WIN32
-// Each read costs more there (under Wine a few server round trips, for the
-// read and its event): fewer, larger reads.
-constexpr std::size_t kDefaultChunkSize = 1024 * 1024;
-#else
-// Two chunks per thread stay in the processor's cache between the read and
-// the comparison; larger ones were slower here.
-constexpr std::size_t kDefaultChunkSize = 64 * 1024;
-#endif
-
-// The chunk size the command line takes for `threads` threads when it is
-// not told one. On POSIX: all threads' buffers together about 4 MiB, as a
-// power of two from 64 KiB to 1 MiB. Many threads share the memory's
-// bandwidth and the last cache, and each one's buffers are best kept within
-// its own cache; a few threads gain from fewer, larger reads. On Windows
-// kDefaultChunkSize, whatever the count.
-std::size_t DefaultChunkSize(unsigned threads);
-
 struct ScanOptions {
-  std::size_t chunk_size = kDefaultChunkSize;  // at least 1
+  std::size_t chunk_size = kDefaultReadSize;  // at least 1
   unsigned threads = 1;                        // at least 1
   std::uint64_t merge_gap = 0;  // join runs at most this many equal bytes apart
   std::uint64_t max_runs = 0;   // stop after this many runs (tail included); 0: all

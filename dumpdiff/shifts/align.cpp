@@ -53,7 +53,8 @@ class Aligner {
  public:
   Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink,
           NeighbourJoiner* joiner)
-      : options_(options), sink_(sink), joiner_(joiner), files_(first, second, options),
+      : options_(options), sink_(sink), joiner_(joiner),
+        progress_([&sink](std::uint64_t passed) { sink.OnProgress(passed); }), files_(first, second, options),
         tables_(first, second, options.window), dense_(files_) {}
 
   Outcome<AlignSummary> Run();
@@ -88,9 +89,18 @@ class Aligner {
   Outcome<bool> TakeJudged();
   [[nodiscard]] std::optional<Fault> HoldNearby();
   [[nodiscard]] std::optional<Fault> CloseHunk(const Resync& resync);
+  [[nodiscard]] std::optional<Fault> EmitParts(const Hunk* parts, std::size_t count, std::uint64_t span,
+                                               bool start_context);
+  // After a hunk: at_ moves past the `agree` bytes from FILE1's i and
+  // FILE2's j where the files agree again.
+  void Pass(std::uint64_t i, std::uint64_t j, std::uint64_t agree) {
+    at_[0] = i;
+    at_[1] = j;
+    Advance(agree);
+  }
   [[nodiscard]] std::optional<Fault> Emit(const Hunk& hunk, const HunkContext* saved_first,
                                           const HunkContext* saved_second);
-  void Pass(const Hunk& hunk, const HunkContext* first, const HunkContext* second);
+  void HandOver(const Hunk& hunk, const HunkContext* first, const HunkContext* second);
   Outcome<bool> ResolveTie(const Resync& next);
   void PassTie();
   Outcome<bool> Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context);
@@ -106,6 +116,7 @@ class Aligner {
   AlignOptions options_;
   HunkSink& sink_;
   NeighbourJoiner* joiner_;  // the sink itself, or null
+  const ProgressReport progress_;  // the sink's OnProgress(), for the search
   FilePair files_;
   SearchTables tables_;
   ParallelAgreement reads_;
@@ -157,7 +168,7 @@ std::optional<Fault> Aligner::Agree() {
       if (same >= kSolidAgreement) reads_.AfterLongAgreement();
     }
     for (;;) {
-      const Outcome<ParallelAgreement::Stretch> stretch = reads_.Next(files_, at_);
+      const Outcome<ParallelAgreement::ReadAgreement> stretch = reads_.Next(files_, at_);
       if (!stretch.ok()) return stretch.fault();
       if (stretch.value().span == 0) break;  // a file is at its end
       Advance(stretch.value().same);
@@ -184,9 +195,9 @@ std::optional<Fault> Aligner::Agree() {
 // Where the files go on together after they stopped agreeing at at_; the
 // lines of the hunk's start are taken on the way.
 Outcome<Resync> Aligner::Resume() {
-  if (files_.Exhausted(0, at_[0]) || files_.Exhausted(1, at_[1])) {
+  if (files_.AtEnd(0, at_[0]) || files_.AtEnd(1, at_[1])) {
     // One file has ended: the rest of the other is its tail.
-    const int rest = files_.Exhausted(0, at_[0]) ? 1 : 0;
+    const int rest = files_.AtEnd(0, at_[0]) ? 1 : 0;
     if (options_.want_context) {
       for (int s = 0; s < 2; ++s) {
         const Outcome<bool> held = CaptureStart(s, rest == s);
@@ -208,7 +219,7 @@ Outcome<Resync> Aligner::Resume() {
   const Outcome<std::optional<Resync>> nearby = TryNearby(files_, at_);
   if (!nearby.ok()) return nearby.fault();
   if (nearby.value()) return *nearby.value();
-  Search search(files_, tables_, sink_, at_, outlast_budget_);
+  Search search(files_, tables_, progress_, at_, outlast_budget_);
   const Outcome<Resync> found = search.Run();
   outlast_budget_ -= std::min(outlast_budget_, search.further());
   return found;
@@ -243,18 +254,12 @@ Outcome<bool> Aligner::TakeJudged() {
     }
     if (judged == nullptr || !TakesAtShift(judged->at_shift, outlast_budget_)) break;
     const AtShift& place = judged->at_shift;
-    const Hunk* hunks = dense_.hunks(*judged);
-    std::uint64_t in_hunks = 0;
-    for (std::uint32_t k = 0; k < judged->hunk_count; ++k) {
-      in_hunks += hunks[k].first_length;
-      if (std::optional<Fault> fault = Emit(hunks[k], nullptr, nullptr)) return *fault;
+    if (std::optional<Fault> fault = EmitParts(dense_.hunks(*judged), judged->hunk_count, place.p, false)) {
+      return *fault;
     }
-    summary_.matched_bytes += place.p - in_hunks;
     taken = true;
     if (stop_) break;
-    summary_.matched_bytes += place.agree;
-    at_[0] += place.p + place.agree;
-    at_[1] += place.p + place.agree;
+    Pass(at_[0] + place.p, at_[1] + place.p, place.agree);
     if (place.solid) break;
     GrowBudget();
     // Into the stretch judged ahead: the threads judge the one after it.
@@ -288,7 +293,7 @@ std::optional<Fault> Aligner::HoldNearby() {
 // holds them.
 Outcome<bool> Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context) {
   std::uint64_t shown = offset;
-  if (length == 0 && files_.Exhausted(s, offset) && offset > 0) shown = offset - 1;
+  if (length == 0 && files_.AtEnd(s, offset) && offset > 0) shown = offset - 1;
   context.line_offset = shown & ~std::uint64_t{15};
   const std::uint64_t from = context.line_offset;
   const std::uint64_t to = std::min<std::uint64_t>(from + sizeof context.bytes, w(s).end());
@@ -307,7 +312,7 @@ std::optional<Fault> Aligner::Emit(const Hunk& hunk, const HunkContext* saved_fi
                                    const HunkContext* saved_second) {
   if (stop_) return std::nullopt;
   if (!options_.want_context && !holding_) {
-    Pass(hunk, nullptr, nullptr);
+    HandOver(hunk, nullptr, nullptr);
     return std::nullopt;
   }
   HunkContext context[2];
@@ -334,12 +339,12 @@ std::optional<Fault> Aligner::Emit(const Hunk& hunk, const HunkContext* saved_fi
     tie_.parts.push_back(part);
     return std::nullopt;
   }
-  Pass(hunk, shown[0], shown[1]);
+  HandOver(hunk, shown[0], shown[1]);
   return std::nullopt;
 }
 
 // Hands a hunk over to the sink and counts it.
-void Aligner::Pass(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
+void Aligner::HandOver(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
   if (stop_) return;
   summary_.Count(hunk);
   sink_.OnHunk(hunk, first, second);
@@ -353,7 +358,7 @@ void Aligner::Pass(const Hunk& hunk, const HunkContext* first, const HunkContext
 // The parts of the hunk held on a tie go on as they are.
 void Aligner::PassTie() {
   for (const HeldPart& part : tie_.parts) {
-    Pass(part.hunk, part.has_context[0] ? &part.context[0] : nullptr,
+    HandOver(part.hunk, part.has_context[0] ? &part.context[0] : nullptr,
          part.has_context[1] ? &part.context[1] : nullptr);
   }
   tie_.parts.clear();
@@ -418,7 +423,7 @@ Outcome<bool> Aligner::ResolveTie(const Resync& next) {
   // FILE1's bytes from the held hunk's start up to `next` now hold only
   // the joined hunk's.
   summary_.matched_bytes += (next.i - tie_.stretch.start[0] - joined.first_length) - (at_[0] - tie_.stretch.start[0] - held_first);
-  Pass(joined, has_lines[0] ? &lines[0] : nullptr, has_lines[1] ? &lines[1] : nullptr);
+  HandOver(joined, has_lines[0] ? &lines[0] : nullptr, has_lines[1] ? &lines[1] : nullptr);
   return true;
 }
 
@@ -426,27 +431,36 @@ Outcome<bool> Aligner::ResolveTie(const Resync& next) {
 std::optional<Fault> Aligner::CloseHunk(const Resync& resync) {
   const std::uint64_t n = resync.i - at_[0], m = resync.j - at_[1];
   const bool held = at_[0] >= w(0).begin() && at_[1] >= w(1).begin();
-  if (n > 0 && m > 0 && n * m <= kRefineCells && held) {
+  if (Refines(n, m) && held) {
     const Outcome<const unsigned char*> first = files_.Bytes(0, at_[0], n);
     if (!first.ok()) return first.fault();
     const Outcome<const unsigned char*> second = files_.Bytes(1, at_[1], m);
     if (!second.ok()) return second.fault();
-    std::uint64_t in_hunks = 0;
-    for (const Hunk& hunk : RefineHunk(first.value(), static_cast<std::size_t>(n), at_[0], second.value(),
-                                       static_cast<std::size_t>(m), at_[1])) {
-      in_hunks += hunk.first_length;
-      // The first part starts where the hunk does; its lines were kept.
-      const bool at_start = hunk.first_offset == at_[0] && hunk.second_offset == at_[1];
-      if (std::optional<Fault> fault =
-              Emit(hunk, at_start ? StartContext(0) : nullptr, at_start ? StartContext(1) : nullptr)) {
-        return fault;
-      }
-    }
-    // The equal bytes between the parts.
-    summary_.matched_bytes += n - in_hunks;
-    return std::nullopt;
+    const std::vector<Hunk> parts = RefineHunk(first.value(), static_cast<std::size_t>(n), at_[0], second.value(),
+                                               static_cast<std::size_t>(m), at_[1]);
+    return EmitParts(parts.data(), parts.size(), n, true);
   }
   if (n > 0 || m > 0) return Emit(Hunk{at_[0], n, at_[1], m}, StartContext(0), StartContext(1));
+  return std::nullopt;
+}
+
+// Hands over the parts of one hunk from at_ that spans `span` bytes of
+// FILE1, in order, and counts the equal bytes between them as matched.
+// With `start_context`, the part that starts where the hunk does takes the
+// lines kept of its start.
+std::optional<Fault> Aligner::EmitParts(const Hunk* parts, std::size_t count, std::uint64_t span,
+                                        bool start_context) {
+  std::uint64_t in_hunks = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const Hunk& hunk = parts[k];
+    in_hunks += hunk.first_length;
+    const bool at_start = start_context && hunk.first_offset == at_[0] && hunk.second_offset == at_[1];
+    if (std::optional<Fault> fault =
+            Emit(hunk, at_start ? StartContext(0) : nullptr, at_start ? StartContext(1) : nullptr)) {
+      return fault;
+    }
+  }
+  summary_.matched_bytes += span - in_hunks;
   return std::nullopt;
 }
 
@@ -500,9 +514,7 @@ Outcome<AlignSummary> Aligner::Run() {
       if (fault) return *fault;
     }
     if (stop_) return summary_;
-    at_[0] = resync.value().i + resync.value().agree;
-    at_[1] = resync.value().j + resync.value().agree;
-    summary_.matched_bytes += resync.value().agree;
+    Pass(resync.value().i, resync.value().j, resync.value().agree);
   }
   if (tie_.active) PassTie();
   if (stop_) return summary_;

@@ -2,7 +2,7 @@
 // offset on, filled in large reads as the comparison moves forward.
 //
 // The window may be long (the look-ahead of the shift-following comparison,
-// 18 MiB by default). Of a stream, every byte of it is held in memory. Of a
+// kDefaultWindow of shape.h by default). Of a stream, every byte of it is held in memory. Of a
 // file, which can be read again at any offset, only the bytes near the front
 // are: the rest are read again when they are asked for, which is rare (an
 // agreement found far back, the lines of a hunk), so that memory stays small

@@ -43,7 +43,7 @@ void JudgePiece(const unsigned char* first, const unsigned char* second, std::ui
     const std::uint64_t p = entry.at_shift.p;
     const std::uint64_t second_offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) + shift);
     if (entry.at_shift.found) {
-      if (p * p <= kRefineCells) {
+      if (Refines(p, p)) {
         const std::vector<Hunk> refined =
             RefineHunk(a, static_cast<std::size_t>(p), difference, b, static_cast<std::size_t>(p), second_offset);
         hunks.insert(hunks.end(), refined.begin(), refined.end());
@@ -67,7 +67,7 @@ WorkerPool& DenseAhead::pool() {
   return *pool_;
 }
 
-std::size_t DenseAhead::Plan(Stretch& s, std::uint64_t from, std::int64_t shift, std::uint64_t bytes) {
+std::size_t DenseAhead::Plan(JudgedStretch& s, std::uint64_t from, std::int64_t shift, std::uint64_t bytes) {
   s.valid = false;
   const std::uint64_t sizes[2] = {*files_.window(0).source().known_size(), *files_.window(1).source().known_size()};
   // FILE1's offsets whose kJudgeLook bytes after them lie in both files,
@@ -92,7 +92,7 @@ std::size_t DenseAhead::Plan(Stretch& s, std::uint64_t from, std::int64_t shift,
   return count;
 }
 
-std::optional<Fault> DenseAhead::JudgeOne(Stretch& s, std::size_t k) {
+std::optional<Fault> DenseAhead::JudgeOne(JudgedStretch& s, std::size_t k) {
   Piece& piece = s.pieces[k];
   piece.judged.clear();
   piece.hunks.clear();
@@ -114,7 +114,7 @@ std::optional<Fault> DenseAhead::JudgeOne(Stretch& s, std::size_t k) {
 std::optional<Fault> DenseAhead::Judge(std::uint64_t from, std::int64_t shift, std::uint64_t bytes) {
   Drop();
   cursor_piece_ = kNoPiece;
-  Stretch& s = stretches_[0];
+  JudgedStretch& s = stretches_[0];
   const std::size_t count = Plan(s, from, shift, bytes);
   if (count == 0) return std::nullopt;
   // The first stretch at a shift, on this thread: waking the threads would
@@ -129,9 +129,9 @@ std::optional<Fault> DenseAhead::Judge(std::uint64_t from, std::int64_t shift, s
 
 void DenseAhead::JudgeAhead(std::uint64_t bytes) {
   Drop();
-  const Stretch& now = stretches_[0];
+  const JudgedStretch& now = stretches_[0];
   if (!now.valid) return;
-  Stretch& next = stretches_[1];
+  JudgedStretch& next = stretches_[1];
   const std::size_t count = Plan(next, now.to, now.shift, bytes);
   if (count == 0) return;
   stop_ = false;
@@ -157,7 +157,7 @@ Outcome<const DenseAhead::Judged*> DenseAhead::Find(const std::uint64_t at[2]) {
     std::swap(stretches_[0], stretches_[1]);
     cursor_piece_ = kNoPiece;
   }
-  const Stretch& s = stretches_[0];
+  const JudgedStretch& s = stretches_[0];
   if (!s.valid || !s.Holds(shift, at[0])) return static_cast<const Judged*>(nullptr);
   const std::size_t piece = static_cast<std::size_t>((at[0] - s.from) / s.piece);
   const std::vector<Judged>& judged = s.pieces[piece].judged;

@@ -83,7 +83,8 @@ class DenseAhead {
     std::vector<Judged> judged;
     std::vector<Hunk> hunks;
   };
-  struct Stretch {
+  // A stretch of FILE1 at one shift, cut into pieces that the threads judge.
+  struct JudgedStretch {
     bool valid = false;
     std::int64_t shift = 0;
     std::uint64_t from = 0, to = 0, asked = 0, piece = 0;
@@ -97,14 +98,14 @@ class DenseAhead {
   };
   // Sets stretch s up for [from, from + bytes) and returns its piece count
   // (0: no room before the files' ends).
-  std::size_t Plan(Stretch& s, std::uint64_t from, std::int64_t shift, std::uint64_t bytes);
-  std::optional<Fault> JudgeOne(Stretch& s, std::size_t k);
+  std::size_t Plan(JudgedStretch& s, std::uint64_t from, std::int64_t shift, std::uint64_t bytes);
+  std::optional<Fault> JudgeOne(JudgedStretch& s, std::size_t k);
 
   WorkerPool& pool();
 
   FilePair& files_;
   std::unique_ptr<WorkerPool> pool_;  // made when first needed
-  Stretch stretches_[2];  // the stretch judged; the one judged ahead
+  JudgedStretch stretches_[2];  // the stretch judged; the one judged ahead
   // Where Find() found the last judgement in the stretch judged.
   static constexpr std::size_t kNoPiece = ~std::size_t{0};
   std::size_t cursor_piece_ = kNoPiece, cursor_ = 0;

@@ -85,31 +85,20 @@ std::optional<Fault> FilePair::FillInPieces(const std::uint64_t keep[2], const s
 }
 
 // Measured in pieces that grow from kFirstMeasure: bytes out of memory are
-// read again, and most chance agreements are short.
-Outcome<std::uint64_t> FilePair::AgreeBefore(std::uint64_t i, std::uint64_t j, std::uint64_t most) {
+// read again, and most chance agreements are short. Backwards, each piece
+// ends where the last one began and is compared from its end.
+Outcome<std::uint64_t> FilePair::Agree(Direction direction, std::uint64_t i, std::uint64_t j, std::uint64_t most) {
+  const bool back = direction == Direction::back;
   std::uint64_t done = 0;
   for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min<std::uint64_t>(4 * piece, kSolidAgreement)) {
     const std::uint64_t n = std::min(piece, most - done);
-    const Outcome<const unsigned char*> first = Bytes(0, i - done - n, n);
+    const Outcome<const unsigned char*> first = Bytes(0, back ? i - done - n : i + done, n);
     if (!first.ok()) return first.fault();
-    const Outcome<const unsigned char*> second = Bytes(1, j - done - n, n);
+    const Outcome<const unsigned char*> second = Bytes(1, back ? j - done - n : j + done, n);
     if (!second.ok()) return second.fault();
-    const std::size_t same = CommonBefore(first.value() + n, second.value() + n, static_cast<std::size_t>(n));
-    done += same;
-    if (same < n) break;
-  }
-  return done;
-}
-
-Outcome<std::uint64_t> FilePair::AgreeFrom(std::uint64_t i, std::uint64_t j, std::uint64_t most) {
-  std::uint64_t done = 0;
-  for (std::uint64_t piece = kFirstMeasure; done < most; piece = std::min<std::uint64_t>(4 * piece, kSolidAgreement)) {
-    const std::uint64_t n = std::min(piece, most - done);
-    const Outcome<const unsigned char*> first = Bytes(0, i + done, n);
-    if (!first.ok()) return first.fault();
-    const Outcome<const unsigned char*> second = Bytes(1, j + done, n);
-    if (!second.ok()) return second.fault();
-    const std::size_t same = FirstDifference(first.value(), second.value(), static_cast<std::size_t>(n));
+    const std::size_t same =
+        back ? CommonBefore(first.value() + n, second.value() + n, static_cast<std::size_t>(n))
+             : FirstDifference(first.value(), second.value(), static_cast<std::size_t>(n));
     done += same;
     if (same < n) break;
   }

@@ -4,7 +4,8 @@
 // file may fill a quarter of them (then it takes no more of that file's
 // offsets until the table is cleared).
 //
-// A slot keeps 30 bits of the fingerprint and the low bits of each file's
+// A slot keeps 29 bits of the fingerprint (Tag(): of its top 30 bits, the
+// lowest is always set, so that a tag is never 0) and the low bits of each file's
 // offset (`Offset`): of the far anchors 32 bits, since every offset that
 // matters lies in a window shorter than 4 GiB, where the low bits name one
 // offset (WidenOffset() below); of the near reach 16, since what it notes
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "shifts/fibonacci_hash.h"
 #include "shifts/shape.h"
 
 namespace dumpdiff {
@@ -69,7 +71,7 @@ class BasicFingerprintTable {
   void PrefetchAt(std::size_t index) const { __builtin_prefetch(&slots_[index]); }
   // The slot where `key` is looked for first.
   std::size_t Index(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift_);
+    return FibonacciSlot(key, shift_);
   }
   // True when either file has filled its share.
   bool full() const { return noted_[0] >= share_ || noted_[1] >= share_; }

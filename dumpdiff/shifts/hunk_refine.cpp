@@ -45,47 +45,29 @@ std::size_t Mismatches(const unsigned char* a, const unsigned char* b, std::size
   return count;
 }
 
-}  // namespace
-
-std::vector<Hunk> RefineHunk(const unsigned char* first, std::size_t first_length,
-                             std::uint64_t first_offset, const unsigned char* second,
-                             std::size_t second_length, std::uint64_t second_offset) {
-  const std::size_t n = first_length, m = second_length;
-  // A path through cell (i, j) costs at least |d| to reach it and
-  // |delta - d| from it to the end (d = j - i, delta = m - n), so every
-  // cell on a cheapest path lies on a diagonal where the two add up to at
-  // most the cost of any one script: here the cheaper of the bytes paired
-  // from the start or from the end, the rest inserted or deleted. Only
-  // those diagonals are worked out where they are fewer than a row's cells:
-  // for a hunk of a few bytes changed among equal ones, a few cells a row.
-  // The cheapest path and every cell on it come out as in the whole table,
-  // and so does the walk back below, which looks only at cells on cheapest
-  // paths (a cell off the band that passed one of its tests would lie on
-  // a cheapest path).
-  const std::size_t shorter = std::min(n, m), gap = std::max(n, m) - shorter;
-  const std::size_t bound =
-      gap + std::min(Mismatches(first, second, shorter),
-                     Mismatches(first + (n - shorter), second + (m - shorter), shorter));
-  const std::size_t spare = (bound - gap) / 2;  // diagonals beyond [min(0, delta), max(0, delta)]
-  const std::size_t below = std::min(n, spare + (n > m ? gap : 0));
-  const std::size_t above = std::min(m, spare + (m > n ? gap : 0));
-  const bool banded = below + above < m;
-  CostTable cost(n, m, banded, below, above);
-  if (!banded) {
-    for (std::size_t j = 0; j <= m; ++j) cost.row(0)[j] = static_cast<std::uint32_t>(j);
-    for (std::size_t i = 1; i <= n; ++i) {
-      std::uint32_t* row = cost.row(i);
-      const std::uint32_t* above_row = cost.row(i - 1);
-      row[0] = static_cast<std::uint32_t>(i);
-      for (std::size_t j = 1; j <= m; ++j) {
-        const std::uint32_t diagonal = above_row[j - 1] + (first[i - 1] == second[j - 1] ? 0 : 1);
-        row[j] = std::min({diagonal, above_row[j] + 1, row[j - 1] + 1});
-      }
+// Fills the whole table: row i holds the distances of first[0..i) to each
+// second[0..j).
+void FillWhole(CostTable& cost, const unsigned char* first, std::size_t n, const unsigned char* second,
+               std::size_t m) {
+  for (std::size_t j = 0; j <= m; ++j) cost.row(0)[j] = static_cast<std::uint32_t>(j);
+  for (std::size_t i = 1; i <= n; ++i) {
+    std::uint32_t* row = cost.row(i);
+    const std::uint32_t* above_row = cost.row(i - 1);
+    row[0] = static_cast<std::uint32_t>(i);
+    for (std::size_t j = 1; j <= m; ++j) {
+      const std::uint32_t diagonal = above_row[j - 1] + (first[i - 1] == second[j - 1] ? 0 : 1);
+      row[j] = std::min({diagonal, above_row[j] + 1, row[j - 1] + 1});
     }
   }
+}
+
+// Fills the band of diagonals [-below, above] of the table, kOutside around
+// it and wherever j lies outside [0, m].
+void FillBanded(CostTable& cost, const unsigned char* first, std::size_t n, const unsigned char* second,
+                std::size_t m, std::size_t below, std::size_t above) {
   const std::ptrdiff_t lo = static_cast<std::ptrdiff_t>(below), hi = static_cast<std::ptrdiff_t>(above);
   const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(m);
-  for (std::size_t i = 0; banded && i <= n; ++i) {
+  for (std::size_t i = 0; i <= n; ++i) {
     std::uint32_t* row = cost.row(i);
     row[-1] = row[lo + hi + 1] = kOutside;
     const std::ptrdiff_t ii = static_cast<std::ptrdiff_t>(i);
@@ -109,8 +91,13 @@ std::vector<Hunk> RefineHunk(const unsigned char* first, std::size_t first_lengt
       row[c] = std::min({diagonal, above_row[c + 1] + 1, row[c - 1] + 1});
     }
   }
+}
 
-  // Back from the end: every equal pair on a cheapest path ends a hunk.
+// Back from the end of a filled table: every equal pair on a cheapest path
+// ends a hunk. The hunks in order.
+std::vector<Hunk> WalkBack(const CostTable& cost, const unsigned char* first, std::size_t n,
+                           std::uint64_t first_offset, const unsigned char* second, std::size_t m,
+                           std::uint64_t second_offset) {
   std::vector<Hunk> hunks;
   std::size_t i = n, j = m;
   std::size_t hunk_end_i = n, hunk_end_j = m;
@@ -139,6 +126,40 @@ std::vector<Hunk> RefineHunk(const unsigned char* first, std::size_t first_lengt
   close();
   std::reverse(hunks.begin(), hunks.end());
   return hunks;
+}
+
+}  // namespace
+
+std::vector<Hunk> RefineHunk(const unsigned char* first, std::size_t first_length,
+                             std::uint64_t first_offset, const unsigned char* second,
+                             std::size_t second_length, std::uint64_t second_offset) {
+  const std::size_t n = first_length, m = second_length;
+  // A path through cell (i, j) costs at least |d| to reach it and
+  // |delta - d| from it to the end (d = j - i, delta = m - n), so every
+  // cell on a cheapest path lies on a diagonal where the two add up to at
+  // most the cost of any one script: here the cheaper of the bytes paired
+  // from the start or from the end, the rest inserted or deleted. Only
+  // those diagonals are worked out where they are fewer than a row's cells:
+  // for a hunk of a few bytes changed among equal ones, a few cells a row.
+  // The cheapest path and every cell on it come out as in the whole table,
+  // and so does the walk back below, which looks only at cells on cheapest
+  // paths (a cell off the band that passed one of its tests would lie on
+  // a cheapest path).
+  const std::size_t shorter = std::min(n, m), gap = std::max(n, m) - shorter;
+  const std::size_t bound =
+      gap + std::min(Mismatches(first, second, shorter),
+                     Mismatches(first + (n - shorter), second + (m - shorter), shorter));
+  const std::size_t spare = (bound - gap) / 2;  // diagonals beyond [min(0, delta), max(0, delta)]
+  const std::size_t below = std::min(n, spare + (n > m ? gap : 0));
+  const std::size_t above = std::min(m, spare + (m > n ? gap : 0));
+  const bool banded = below + above < m;
+  CostTable cost(n, m, banded, below, above);
+  if (banded) {
+    FillBanded(cost, first, n, second, m, below, above);
+  } else {
+    FillWhole(cost, first, n, second, m);
+  }
+  return WalkBack(cost, first, n, first_offset, second, m, second_offset);
 }
 
 }  // namespace dumpdiff

@@ -23,7 +23,7 @@ void ParallelAgreement::Cut(std::uint64_t n, std::uint64_t threads, std::uint64_
   starts_.push_back(n);
 }
 
-Outcome<ParallelAgreement::Stretch> ParallelAgreement::Next(FilePair& files, const std::uint64_t at[2]) {
+Outcome<ParallelAgreement::ReadAgreement> ParallelAgreement::Next(FilePair& files, const std::uint64_t at[2]) {
   WorkerPool& pool = *files.pool();
   const std::uint64_t read_size = files.options().read_size;
   const std::uint64_t threads = pool.threads();
@@ -31,7 +31,7 @@ Outcome<ParallelAgreement::Stretch> ParallelAgreement::Next(FilePair& files, con
   // (Both files' lengths are known: the threads read only files.)
   ByteSource* const sources[2] = {&files.window(0).source(), &files.window(1).source()};
   const std::uint64_t sizes[2] = {*sources[0]->known_size(), *sources[1]->known_size()};
-  Stretch stretch;
+  ReadAgreement stretch;
   stretch.span = std::min({most, sizes[0] - std::min(at[0], sizes[0]), sizes[1] - std::min(at[1], sizes[1])});
   const std::uint64_t n = stretch.span;
   if (n == 0) return stretch;

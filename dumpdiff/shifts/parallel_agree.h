@@ -18,7 +18,7 @@ class ParallelAgreement {
   // The next stretch from at[0] and at[1]: `span` bytes of each file read
   // (0: a file is at its end, nothing to read), of which the first `same`
   // agree.
-  struct Stretch {
+  struct ReadAgreement {
     std::uint64_t span = 0;
     std::uint64_t same = 0;
   };
@@ -27,7 +27,7 @@ class ParallelAgreement {
   // pieces after it are not read. After a difference the files may soon
   // differ again: the pieces start small, at kFirstParallelPiece, and
   // double each round of one piece a thread, up to a read.
-  Outcome<Stretch> Next(FilePair& files, const std::uint64_t at[2]);
+  Outcome<ReadAgreement> Next(FilePair& files, const std::uint64_t at[2]);
   // After a long agreement the files are likely to agree for longer: the
   // next stretch starts in larger pieces.
   void AfterLongAgreement() { growth_ = growth_ > 2u ? growth_ : 2u; }

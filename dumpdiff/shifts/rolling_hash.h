@@ -4,20 +4,21 @@
 
 #include <cstdint>
 
+#include "shifts/fibonacci_hash.h"
 #include "shifts/shape.h"
 
 namespace dumpdiff {
 
 // Content-defined anchors: a gear hash (shift one bit, add a random value
-// for the byte), which depends only on the last kGearSpan bytes, so the
-// same bytes give the same anchors wherever they lie.
+// for the byte), which depends only on the last kGearSpan bytes (shape.h),
+// so the same bytes give the same anchors wherever they lie.
 struct GearTable {
   std::uint64_t value[256];
   constexpr GearTable() : value() {
-    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    std::uint64_t state = kGoldenGamma;
     for (int i = 0; i < 256; ++i) {
       // splitmix64
-      state += 0x9e3779b97f4a7c15u;
+      state += kGoldenGamma;
       std::uint64_t z = state;
       z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
       z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
@@ -26,7 +27,7 @@ struct GearTable {
   }
 };
 inline constexpr GearTable kGear{};
-constexpr unsigned kGearSpan = 64;
+static_assert(kGearSpan == 64, "a byte leaves the 64-bit gear hash after 64 shifts");
 
 inline std::uint64_t NextGear(std::uint64_t gear, unsigned char byte) {
   return (gear << 1) + kGear.value[byte];

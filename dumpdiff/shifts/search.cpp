@@ -31,18 +31,18 @@ std::uint64_t Reach(ByteSource& first, ByteSource& second, std::uint64_t reach) 
 
 }  // namespace
 
-// Each file's share of the near table is every position of the near reach,
-// twice over; of the far table, the anchors of a window's bytes (one in
-// kAnchorSpacing bytes), twice over.
+// The tables' sizes for the positions of the near reach and the anchors of
+// a window's bytes (one in kAnchorSpacing bytes): kNearTableRoom and
+// kFarTableRoom of shape.h.
 SearchTables::SearchTables(ByteSource& first, ByteSource& second, std::size_t window)
-    : near(Share(4 * Reach(first, second, kNearReach))),
-      far(Share(Reach(first, second, window) / (kAnchorSpacing / 2) + 16)) {}
+    : near(Share(kNearTableRoom * Reach(first, second, kNearReach))),
+      far(Share(kFarTableRoom * Reach(first, second, window) / kAnchorSpacing + kLeastFarTable)) {}
 
-Search::Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2],
+Search::Search(FilePair& files, SearchTables& tables, const ProgressReport& progress, const std::uint64_t at[2],
                std::uint64_t outlast_budget)
     : files_(files),
       tables_(tables),
-      sink_(sink),
+      progress_(progress),
       base_{at[0], at[1]},
       outlast_budget_(outlast_budget),
       far_round_(kFirstFarRound) {
@@ -92,7 +92,7 @@ Outcome<Resync> Search::Run() {
     }
     if (!reached.ok()) return reached.fault();
     d = reached.value();
-    sink_.OnProgress(base_[0] + d);
+    progress_(base_[0] + d);
   }
   return *best_;
 }
@@ -152,15 +152,7 @@ void Search::Refresh() {
   constexpr std::uint64_t kNever = ~std::uint64_t{0};
   stop_after_ = best_ ? limit_ : kNever;
   every_until_ = best_ ? exact_limit_ : kNever;
-  // AtBothEnds(base_[0] + d, base_[1] + d) from this step on.
-  both_ends_ = kNever;
-  if (files_.window(0).ended() && files_.window(1).ended()) {
-    both_ends_ = 0;
-    for (int s = 0; s < 2; ++s) {
-      const std::uint64_t end = files_.window(s).end();
-      both_ends_ = std::max(both_ends_, end - std::min(end, base_[s]));
-    }
-  }
+  both_ends_ = files_.FirstStepAtBothEnds(base_);
 }
 
 // FILE1's offset i and FILE2's j start the same fingerprinted bytes, and
@@ -172,7 +164,7 @@ __attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, 
   ByteWindow& second = files_.window(1);
   const std::uint64_t lowest_i = WindowFloor(0, step), lowest_j = WindowFloor(1, step);
   const std::uint64_t diagonal = j - i;
-  Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  MeasuredAgreement& seen = seen_[FibonacciSlot(diagonal, 64 - kSeenBits)];
   {
     const Outcome<const unsigned char*> bytes0 = files_.Bytes(0, i, kMinimumAgreement);
     if (!bytes0.ok()) return bytes0.fault();
@@ -189,7 +181,7 @@ __attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, 
   const std::uint64_t avail = std::min(first.end() - i, second.end() - j);
   const Outcome<std::uint64_t> agree = files_.AgreeFrom(i, j, std::min<std::uint64_t>(avail, kSolidAgreement));
   if (!agree.ok()) return agree.fault();
-  seen = Stretch{true, diagonal, i, i + agree.value()};
+  seen = MeasuredAgreement{true, diagonal, i, i + agree.value()};
   const bool to_both_ends = agree.value() == avail && files_.AtBothEnds(i + agree.value(), j + agree.value());
   std::optional<Fault> fault = Offer(MakeResync(i, j, agree.value(), to_both_ends, base_));
   Refresh();
@@ -198,8 +190,9 @@ __attribute__((noinline)) std::optional<Fault> Search::Measure(std::uint64_t i, 
 
 // Passes byte d of side s's stretch, whose gram (the one that ends there)
 // has fingerprint `key`, an anchor if `anchor`: looks it up in the other
-// file's notes. (For the first steps and a file's last bytes: BothSteps()
-// does the same for the rest.)
+// file's notes. (For the first steps and a file's last bytes, where no gram
+// of both files ends: BothSteps() does the same for the rest, and compares
+// the files at the shift too.)
 __attribute__((always_inline)) inline std::optional<Fault> Search::Step(int s, std::uint64_t d, std::uint64_t key,
                                                                        bool anchor, bool every) {
   Side& side = side_[s];
@@ -212,11 +205,8 @@ __attribute__((always_inline)) inline std::optional<Fault> Search::Step(int s, s
   if (every && tables_.near.NoteAndFind(s, key, start_step, start_step < kNearReach, other_step)) {
     const std::uint64_t other = base_[1 - s] + other_step;
     if (std::optional<Fault> fault = s == 0 ? Consider(start, other, d) : Consider(other, start, d)) return fault;
-    // FILE2's gram, found where FILE1's of the same step starts.
-    at_shift_seen_ = s == 1 && other_step == start_step;
   }
   if (d + 1 >= kGearSpan && anchor && (!side.any_anchor || offset >= side.last_anchor + kAnchorGap)) {
-    at_shift_seen_ = false;
     return Anchor(s, offset, key);
   }
   return std::nullopt;
@@ -271,6 +261,98 @@ __attribute__((noinline)) std::optional<Fault> Search::AnchorStep(int s, std::ui
   return std::nullopt;
 }
 
+// Fingerprints the steps from step d of both files that each holds
+// (`held`), into `out`: both files' hashes side by side (each step of
+// one hash waits for the last), in registers; the steps past a file's end
+// are not made.
+__attribute__((always_inline)) inline void Search::Fingerprint(std::uint64_t d, const std::uint64_t held[2],
+                                                               NearStretch& out) {
+  ByteWindow* const w[2] = {&files_.window(0), &files_.window(1)};
+  const NearTable& near = tables_.near;
+  std::uint64_t gear[2] = {side_[0].gear, side_[1].gear};
+  Gram gram[2] = {side_[0].gram, side_[1].gram};
+  const unsigned char* bytes[2] = {held[0] > 0 ? w[0]->at(base_[0] + d) : nullptr,
+                                   held[1] > 0 ? w[1]->at(base_[1] + d) : nullptr};
+  const std::uint64_t both = std::min(held[0], held[1]);
+  std::uint64_t k = 0;
+  for (; k < both && d + k < kMinimumAgreement; ++k) {
+    for (int s = 0; s < 2; ++s) {
+      gear[s] = NextGear(gear[s], bytes[s][k]);
+      gram[s].Add(bytes[s][k]);
+      out.keys[k][s] = gram[s].value();
+      out.anchors[k][s] = IsAnchor(gear[s]);
+      out.indices[k][s] = static_cast<std::uint32_t>(near.Index(out.keys[k][s]));
+    }
+  }
+  for (; k < both; ++k) {
+    const unsigned char byte0 = bytes[0][k], byte1 = bytes[1][k];
+    gear[0] = NextGear(gear[0], byte0);
+    gear[1] = NextGear(gear[1], byte1);
+    // (The byte leaving may lie before this stretch.)
+    gram[0].Roll(byte0, *(bytes[0] + k - kMinimumAgreement));
+    gram[1].Roll(byte1, *(bytes[1] + k - kMinimumAgreement));
+    out.keys[k][0] = gram[0].value();
+    out.keys[k][1] = gram[1].value();
+    out.anchors[k][0] = IsAnchor(gear[0]);
+    out.anchors[k][1] = IsAnchor(gear[1]);
+    out.indices[k][0] = static_cast<std::uint32_t>(near.Index(out.keys[k][0]));
+    out.indices[k][1] = static_cast<std::uint32_t>(near.Index(out.keys[k][1]));
+  }
+  for (int s = 0; s < 2; ++s) {
+    for (std::uint64_t j = k; j < held[s]; ++j) {
+      gear[s] = NextGear(gear[s], bytes[s][j]);
+      if (d + j >= kMinimumAgreement) {
+        gram[s].Roll(bytes[s][j], *(bytes[s] + j - kMinimumAgreement));
+      } else {
+        gram[s].Add(bytes[s][j]);
+      }
+      out.keys[j][s] = gram[s].value();
+      out.anchors[j][s] = IsAnchor(gear[s]);
+      out.indices[j][s] = static_cast<std::uint32_t>(near.Index(out.keys[j][s]));
+    }
+    side_[s].gear = gear[s];
+    side_[s].gram = gram[s];
+  }
+}
+
+// Passes steps [d, d + count) of a stretch that Fingerprint() made, while
+// the search goes on; d moves to the step reached. True when the search
+// ended in the stretch (Done(), or both files passed).
+__attribute__((always_inline)) inline Outcome<bool> Search::PassStretch(std::uint64_t& d, std::uint64_t count,
+                                                                        const std::uint64_t held[2],
+                                                                        const NearStretch& stretch) {
+  NearTable& near = tables_.near;
+  const std::uint64_t both = std::min(held[0], held[1]);
+  for (std::uint64_t k = 0; k < count; ++k, ++d) {
+    // Done(d), or both files passed.
+    if (d > stop_after_ || d >= both_ends_) return true;
+    if (k + kNearAhead < both) {
+      near.PrefetchAt(stretch.indices[k + kNearAhead][0]);
+      near.PrefetchAt(stretch.indices[k + kNearAhead][1]);
+    } else if (k + kNearAhead < count) {
+      for (int s = 0; s < 2; ++s) {
+        if (k + kNearAhead < held[s]) near.PrefetchAt(stretch.indices[k + kNearAhead][s]);
+      }
+    }
+    if (k < both && d + 1 >= kMinimumAgreement) {
+      if (std::optional<Fault> fault = BothSteps(d, stretch.keys[k], stretch.indices[k], stretch.anchors[k])) {
+        return *fault;
+      }
+      continue;
+    }
+    // A step that one file lacks, or before a whole gram: no gram of both
+    // files ends here, so the files are not compared at the shift.
+    // Past a short agreement's limit only the anchors (OutlastLimit()).
+    const bool every = d <= every_until_;
+    for (int s = 0; s < 2; ++s) {
+      if (k < held[s]) {
+        if (std::optional<Fault> fault = Step(s, d, stretch.keys[k][s], stretch.anchors[k][s], every)) return *fault;
+      }
+    }
+  }
+  return false;
+}
+
 // Passes steps [d, end) of the near reach, both files a step at a time,
 // while the search goes on. The fingerprints are made a stretch ahead of
 // their table work, so that the slots they go to are asked for before they
@@ -278,99 +360,19 @@ __attribute__((noinline)) std::optional<Fault> Search::AnchorStep(int s, std::ui
 // slot that no other step touched.
 Outcome<std::uint64_t> Search::NearSteps(std::uint64_t d, std::uint64_t end) {
   ByteWindow* const w[2] = {&files_.window(0), &files_.window(1)};
-  std::uint64_t keys[kNearStretch][2];
-  std::uint32_t indices[kNearStretch][2];
-  bool anchors[kNearStretch][2];
-  NearTable& near = tables_.near;
+  NearStretch stretch;
   while (d < end) {
     const Outcome<bool> settled = Settles(d);
     if (!settled.ok()) return settled.fault();
     if (settled.value()) return d;
-    const std::uint64_t stretch_end = std::min(end, d + kNearStretch);
-    const std::uint64_t count = stretch_end - d;
+    const std::uint64_t count = std::min(end, d + kNearStretch) - d;
     const std::uint64_t held[2] = {std::min(count, w[0]->end() - std::min(w[0]->end(), base_[0] + d)),
                                    std::min(count, w[1]->end() - std::min(w[1]->end(), base_[1] + d))};
-    // Both files' fingerprints side by side (each step of one hash waits for
-    // the last), in registers; the steps past a file's end are not made.
-    std::uint64_t gear[2] = {side_[0].gear, side_[1].gear};
-    Gram gram[2] = {side_[0].gram, side_[1].gram};
-    const unsigned char* bytes[2] = {held[0] > 0 ? w[0]->at(base_[0] + d) : nullptr,
-                                     held[1] > 0 ? w[1]->at(base_[1] + d) : nullptr};
-    const std::uint64_t both = std::min(held[0], held[1]);
-    std::uint64_t k = 0;
-    for (; k < both && d + k < kMinimumAgreement; ++k) {
-      for (int s = 0; s < 2; ++s) {
-        gear[s] = NextGear(gear[s], bytes[s][k]);
-        gram[s].Add(bytes[s][k]);
-        keys[k][s] = gram[s].value();
-        anchors[k][s] = IsAnchor(gear[s]);
-        indices[k][s] = static_cast<std::uint32_t>(near.Index(keys[k][s]));
-      }
-    }
-    for (; k < both; ++k) {
-      const unsigned char byte0 = bytes[0][k], byte1 = bytes[1][k];
-      gear[0] = NextGear(gear[0], byte0);
-      gear[1] = NextGear(gear[1], byte1);
-      // (The byte leaving may lie before this stretch.)
-      gram[0].Roll(byte0, *(bytes[0] + k - kMinimumAgreement));
-      gram[1].Roll(byte1, *(bytes[1] + k - kMinimumAgreement));
-      keys[k][0] = gram[0].value();
-      keys[k][1] = gram[1].value();
-      anchors[k][0] = IsAnchor(gear[0]);
-      anchors[k][1] = IsAnchor(gear[1]);
-      indices[k][0] = static_cast<std::uint32_t>(near.Index(keys[k][0]));
-      indices[k][1] = static_cast<std::uint32_t>(near.Index(keys[k][1]));
-    }
-    for (int s = 0; s < 2; ++s) {
-      for (std::uint64_t j = k; j < held[s]; ++j) {
-        gear[s] = NextGear(gear[s], bytes[s][j]);
-        if (d + j >= kMinimumAgreement) {
-          gram[s].Roll(bytes[s][j], *(bytes[s] + j - kMinimumAgreement));
-        } else {
-          gram[s].Add(bytes[s][j]);
-        }
-        keys[j][s] = gram[s].value();
-        anchors[j][s] = IsAnchor(gear[s]);
-        indices[j][s] = static_cast<std::uint32_t>(near.Index(keys[j][s]));
-      }
-      side_[s].gear = gear[s];
-      side_[s].gram = gram[s];
-    }
+    Fingerprint(d, held, stretch);
     Refresh();
-    for (std::uint64_t k = 0; k < count; ++k, ++d) {
-      // Done(d), or both files passed.
-      if (d > stop_after_ || d >= both_ends_) return d;
-      if (k + kNearAhead < both) {
-        near.PrefetchAt(indices[k + kNearAhead][0]);
-        near.PrefetchAt(indices[k + kNearAhead][1]);
-      } else if (k + kNearAhead < count) {
-        for (int s = 0; s < 2; ++s) {
-          if (k + kNearAhead < held[s]) near.PrefetchAt(indices[k + kNearAhead][s]);
-        }
-      }
-      if (k < both && d + 1 >= kMinimumAgreement) {
-        if (std::optional<Fault> fault = BothSteps(d, keys[k], indices[k], anchors[k])) return *fault;
-        continue;
-      }
-      // Past a short agreement's limit only the anchors (OutlastLimit()).
-      const bool every = d <= every_until_;
-      at_shift_seen_ = false;
-      for (int s = 0; s < 2; ++s) {
-        if (k < held[s]) {
-          if (std::optional<Fault> fault = Step(s, d, keys[k][s], anchors[k][s], every)) return *fault;
-        }
-      }
-      // The files compared at the shift where they stopped agreeing: the
-      // near table holds only the first place of each gram, which in
-      // repeated bytes lies elsewhere. (Unless FILE2's step just considered
-      // the same two places, with nothing considered since: a second look
-      // would find them measured, or rejected as before.)
-      if (k < held[0] && k < held[1] && d + 1 >= kMinimumAgreement && keys[k][0] == keys[k][1] &&
-          !at_shift_seen_) {
-        const std::uint64_t back = kMinimumAgreement - 1;
-        if (std::optional<Fault> fault = Consider(base_[0] + d - back, base_[1] + d - back, d)) return *fault;
-      }
-    }
+    const Outcome<bool> ended = PassStretch(d, count, held, stretch);
+    if (!ended.ok()) return ended.fault();
+    if (ended.value()) return d;
   }
   return d;
 }

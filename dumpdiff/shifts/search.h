@@ -4,7 +4,8 @@
 // The search passes both files a step at a time (step d: byte at[0] + d of
 // FILE1 and at[1] + d of FILE2), noting fingerprints in two tables and
 // looking each up in the other file's notes:
-//   - the near reach (NearSteps, Step): for the first kNearReach steps the
+//   - the near reach (NearSteps; BothSteps at each step where both files
+//     hold a whole gram, Step otherwise): for the first kNearReach steps the
 //     fingerprint of every position's kMinimumAgreement bytes goes into the
 //     near table, so that any agreement that starts there is found at the
 //     step of its cost; the anchors among them go into the far table;
@@ -29,12 +30,14 @@
 #include <optional>
 #include <vector>
 
-#include "shifts/align.h"
+#include "shifts/align_options.h"
 #include "shifts/far_anchors.h"
+#include "shifts/fibonacci_hash.h"
 #include "shifts/file_pair.h"
 #include "shifts/fingerprint_table.h"
 #include "shifts/resync.h"
 #include "shifts/shape.h"
+#include "shifts/speed.h"
 #include "source/fault.h"
 
 namespace dumpdiff {
@@ -58,8 +61,9 @@ struct SearchTables {
 // One search, made for it and dropped after it: all its state is here.
 class Search {
  public:
-  // `outlast_budget`: the steps it may look further past a short agreement.
-  Search(FilePair& files, SearchTables& tables, HunkSink& sink, const std::uint64_t at[2],
+  // `outlast_budget`: the steps it may look further past a short agreement;
+  // `progress` is told FILE1's offset that it has passed, batch by batch.
+  Search(FilePair& files, SearchTables& tables, const ProgressReport& progress, const std::uint64_t at[2],
          std::uint64_t outlast_budget);
   // Where the files agree again; every search finds a place (at least the
   // two ends).
@@ -75,8 +79,9 @@ class Search {
     std::uint64_t last_anchor = 0;
     bool any_anchor = false;
   };
-  // An agreement looked at, by diagonal (FILE2's offset less FILE1's).
-  struct Stretch {
+  // An agreement measured already, by diagonal (FILE2's offset less
+  // FILE1's): FILE1's [i, end_i) on it.
+  struct MeasuredAgreement {
     bool used = false;
     std::uint64_t diagonal = 0, i = 0, end_i = 0;
   };
@@ -106,6 +111,17 @@ class Search {
   Outcome<bool> Settles(std::uint64_t d);
   // The near reach, steps [d, end); returns the step reached.
   Outcome<std::uint64_t> NearSteps(std::uint64_t d, std::uint64_t end);
+  // A stretch of the near reach's steps, fingerprinted ahead of their table
+  // work: at each step, each file's gram fingerprint, its table slot and
+  // whether an anchor ends there.
+  struct NearStretch {
+    std::uint64_t keys[kNearStretch][2];
+    std::uint32_t indices[kNearStretch][2];
+    bool anchors[kNearStretch][2];
+  };
+  void Fingerprint(std::uint64_t d, const std::uint64_t held[2], NearStretch& out);
+  Outcome<bool> PassStretch(std::uint64_t& d, std::uint64_t count, const std::uint64_t held[2],
+                            const NearStretch& stretch);
   // `every`: the gram is looked up at its position, not only at an anchor.
   std::optional<Fault> Step(int s, std::uint64_t d, std::uint64_t key, bool anchor, bool every);
   std::optional<Fault> BothSteps(std::uint64_t d, const std::uint64_t key[2], const std::uint32_t index[2],
@@ -144,7 +160,7 @@ class Search {
 
   FilePair& files_;
   SearchTables& tables_;
-  HunkSink& sink_;
+  const ProgressReport& progress_;
   const std::uint64_t base_[2];  // where the hunk starts in each file
   Side side_[2];
   std::optional<Resync> best_;
@@ -158,9 +174,7 @@ class Search {
   // Refresh(): the last step before Done(), the last at which every gram
   // is looked up, and the first at which both files have ended.
   std::uint64_t stop_after_ = 0, every_until_ = 0, both_ends_ = 0;
-  // In NearSteps(): FILE2's step considered the files at the shift, last.
-  bool at_shift_seen_ = false;
-  Stretch seen_[1u << kSeenBits];
+  MeasuredAgreement seen_[1u << kSeenBits];
 };
 
 inline bool Search::Worth(std::uint64_t i, std::uint64_t j, std::uint64_t step) const {
@@ -168,7 +182,7 @@ inline bool Search::Worth(std::uint64_t i, std::uint64_t j, std::uint64_t step) 
   // stretch is looked at once, from its start. (The test that turns most
   // away, first.)
   const std::uint64_t diagonal = j - i;
-  const Stretch& seen = seen_[(diagonal * 0x9e3779b97f4a7c15u) >> (64 - kSeenBits)];
+  const MeasuredAgreement& seen = seen_[FibonacciSlot(diagonal, 64 - kSeenBits)];
   if (seen.used && seen.diagonal == diagonal && i >= seen.i && i < seen.end_i) return false;
   if (candidates_ >= kMostCandidates) return false;
   // No longer in the window (or a stale table entry that names no byte).

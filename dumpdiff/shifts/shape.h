@@ -77,8 +77,10 @@ constexpr std::size_t kSmallestWindow = 64 * 1024;
 constexpr std::size_t kLargestWindow = std::size_t{1} << 30;
 
 // Bytes kept before the current offset, for the rows view's lines of a
-// hunk's start.
+// hunk's start; and the 16-byte lines of each file that the rows view shows
+// from the line that holds a hunk's start.
 constexpr std::uint64_t kKeepBehind = 64;
+constexpr std::size_t kContextLines = 4;
 
 // ---- Anchors: the content-defined places matched far off ------------------
 
@@ -89,6 +91,11 @@ constexpr std::uint64_t kKeepBehind = 64;
 constexpr unsigned kAnchorBits = 8;
 constexpr std::uint64_t kAnchorSpacing = std::uint64_t{1} << kAnchorBits;
 constexpr unsigned kFarAnchorBits = kAnchorBits + 2;
+
+// The gear hash, which finds the anchors, depends on this many bytes before
+// an anchor's end (its 64 bits forget a byte after as many shifts); no
+// anchor is taken before so many bytes have been passed.
+constexpr unsigned kGearSpan = 64;
 
 // Never two anchors of one file closer than this: a run of one byte value
 // would otherwise be an anchor at every byte.
@@ -105,6 +112,15 @@ constexpr unsigned kSeenBits = 7;
 
 // Slots a fingerprint table looks at for a key before it gives up.
 constexpr unsigned kTableProbes = 16;
+
+// The room each fingerprint table is made for (a table that fills is
+// cleared, its oldest notes lost): of the near table, this many slots for
+// each position of the near reach; of the far table, this many for each
+// anchor of a window's bytes, and kLeastFarTable more. Each file's share is
+// half the power of two at or above the room.
+constexpr std::uint64_t kNearTableRoom = 4;
+constexpr std::uint64_t kFarTableRoom = 2;
+constexpr std::uint64_t kLeastFarTable = 16;
 
 // ---- Refinement: hunks split into a shortest edit script ------------------
 

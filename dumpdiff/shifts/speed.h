@@ -102,6 +102,8 @@ constexpr std::size_t kMovePiece = 256 * 1024;
 // How long a thread watches for what it waits for before it sleeps: about
 // the time that a wake-up from sleep costs.
 constexpr std::chrono::microseconds kWatch{250};
+// Looks at what a thread watches for between two readings of the clock.
+constexpr int kWatchSpins = 64;
 // The bytes read and compared that are worth waking one more thread for:
 // about what a thread reads in the time that its wake-up takes. A job
 // smaller than this is done by the caller and the threads still watching.

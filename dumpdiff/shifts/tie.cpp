@@ -8,13 +8,6 @@
 namespace dumpdiff {
 namespace {
 
-// Whether `offset` is the end of the window's file (of a stream: as far as
-// it has been read, once it has ended).
-bool AtEnd(ByteWindow& w, std::uint64_t offset) {
-  if (const std::optional<std::uint64_t> size = w.source().known_size()) return offset >= *size;
-  return w.ended() && offset >= w.end();
-}
-
 std::optional<Fault> Measure(FilePair& files, Resync& r) {
   if (r.reach != 0) return std::nullopt;
   if (r.agree < kSolidAgreement) {
@@ -27,7 +20,7 @@ std::optional<Fault> Measure(FilePair& files, Resync& r) {
   r.reach = r.agree + further.value();
   // Agreeing to the end of both files goes furthest of all; to the end of
   // one only, as far as it reaches.
-  if (AtEnd(files.window(0), r.i + r.reach) && AtEnd(files.window(1), r.j + r.reach)) r.reach = ~std::uint64_t{0};
+  if (files.AtFileEnd(0, r.i + r.reach) && files.AtFileEnd(1, r.j + r.reach)) r.reach = ~std::uint64_t{0};
   return std::nullopt;
 }
 

@@ -135,7 +135,7 @@ std::optional<Resync> TryAtShift(FilePair& files, const std::uint64_t at[2], std
   if (at[0] < w0.resident_begin() || at[1] < w1.resident_begin()) return std::nullopt;
   const std::uint64_t avail = std::min(w0.end() - at[0], w1.end() - at[1]);
   EndsSeen ends;
-  ends.both_ended = w0.ended() && w1.ended();
+  ends.both_ended = files.BothRead();
   ends.ends_on = static_cast<std::int64_t>(w1.end() - at[1]) - static_cast<std::int64_t>(w0.end() - at[0]);
   const AtShift judged = JudgeAtShift(w0.at(at[0]), w1.at(at[1]), avail, ends, outlast_budget);
   if (!TakesAtShift(judged, outlast_budget)) return std::nullopt;

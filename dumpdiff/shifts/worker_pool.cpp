@@ -20,7 +20,7 @@ template <typename Ready>
 bool Watch(const Ready& ready) {
   const auto until = std::chrono::steady_clock::now() + kWatch;
   for (;;) {
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < kWatchSpins; ++i) {
       if (ready()) return true;
       Relax();
     }

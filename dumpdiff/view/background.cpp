@@ -3,12 +3,23 @@
 #include <algorithm>
 
 #include "scan/scan.h"
+#include "settings/core_options.h"
 #include "shifts/align.h"
 #include "shifts/hunk_merge.h"
 #include "view/source_from.h"
 
 namespace dumpdiff {
 namespace {
+
+// What the view asks of either core, as the listing asks it.
+CompareSettings SettingsOf(const BackgroundOptions& options) {
+  CompareSettings settings;
+  settings.threads = options.threads;
+  settings.read_size = options.read_size;
+  settings.window = options.window;
+  settings.merge_gap = options.merge_gap;
+  return settings;
+}
 
 // Progress wakes the view this often, in bytes of FILE1.
 constexpr std::uint64_t kProgressStep = 32 << 20;
@@ -182,10 +193,7 @@ void Background::Loop() {
       SourceFrom first(*files_.file[0], from.first, stop_);
       SourceFrom second(*files_.file[1], from.second, stop_);
       if (options_.aligned) {
-        AlignOptions align;
-        if (options_.window != 0) align.window = options_.window;
-        align.threads = options_.threads;
-        align.read_size = options_.read_size != 0 ? options_.read_size : DefaultChunkSize(options_.threads);
+        const AlignOptions align = AlignOptionsOf(SettingsOf(options_));
         AlignedSink sink(*this, from);
         // --merge: hunks at most GAP equal bytes apart as one, as the listing joins them.
         Outcome<AlignSummary> outcome = options_.merge_gap != 0
@@ -193,10 +201,7 @@ void Background::Loop() {
                                             : Align(first, second, align, sink);
         if (!outcome.ok()) failed = outcome.fault();
       } else {
-        ScanOptions scan;
-        scan.threads = options_.threads;
-        scan.chunk_size = options_.read_size != 0 ? options_.read_size : DefaultChunkSize(options_.threads);
-        scan.merge_gap = options_.merge_gap;
+        const ScanOptions scan = ScanOptionsOf(SettingsOf(options_));
         RunSink sink(*this, from);
         Outcome<ScanSummary> outcome = Scan(first, second, scan, sink);
         if (!outcome.ok()) failed = outcome.fault();

@@ -10,8 +10,8 @@
 #include <new>
 #include <system_error>
 
+#include "settings/core_options.h"
 #include "source/byte_source.h"
-#include "source/processors.h"
 #include "view/session.h"
 #include "view/terminal.h"
 
@@ -19,10 +19,6 @@ namespace dumpdiff {
 namespace {
 
 constexpr int kTrouble = 2;
-
-// The most threads the view's comparison uses, whose buffers stay within
-// the view's memory bound; its reads are the listing's for that count.
-constexpr unsigned kMostThreads = 8;
 
 void Say(const std::string& message) { std::cerr << "dumpdiff: " << message << "\n"; }
 
@@ -71,8 +67,10 @@ int RunView(const ViewRequest& request) {
   options.merge_gap = request.merge_gap;
   options.charset = request.cp932 ? Charset::cp932 : Charset::ascii;
   options.codeset = nl_langinfo(CODESET);
-  const unsigned threads = request.threads != 0 ? request.threads : UsableProcessors();
-  options.background.threads = threads < kMostThreads ? threads : kMostThreads;
+  CompareSettings threads;
+  threads.threads = request.threads;
+  threads.most_threads = kMostViewThreads;
+  options.background.threads = ThreadsOf(threads);
   options.background.window = request.window;
 
   int ended_by = 0;

@@ -8,17 +8,16 @@ applying them to FILE1 gives FILE2. Planted edits give their exact lines;
 the edit cost of small pairs is compared with GNU diff's shortest script
 over the files written one byte per line.
 """
-import io
 import json
 import os
 import random
 import subprocess
 import sys
-import tarfile
 import tempfile
 import unittest
 
 import cli_test
+import tar_recipe
 from cli_test import Folder, reference_runs, summary
 
 KIND = {"changed", "inserted", "deleted"}
@@ -334,39 +333,8 @@ class Shifts(Folder):
         """An archive made by Python's tarfile, many small members and links
         with headers alike, against the same archive without one member of
         18,663 bytes: that member's blocks are deleted, nothing more."""
-        rng = random.Random(8)
-        words = [b"local", b"cur", b"prev", b"words", b"cword", b"_init_completion", b"||", b"return",
-                 b"case", b"esac", b"COMPREPLY=($(compgen", b"-W", b'"$cur"', b"))", b"if", b"then",
-                 b"fi", b"--help", b"-f", b"_filedir", b";;", b"\n", b"    "]
-        members = []
-        for n in range(420):
-            name = "./cmd%03d" % n
-            if n != 195 and rng.random() < 0.4:
-                members.append((name, None, "cmd%03d" % rng.randrange(420)))
-            else:
-                size = 18663 if n == 195 else rng.randrange(100, 6000)
-                text = b""
-                while len(text) < size:
-                    text += rng.choice(words) + b" "
-                members.append((name, text[:size], None))
-
-        def archive(skip=None):
-            out = io.BytesIO()
-            with tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as tar:
-                for name, data, link in members:
-                    if name == skip:
-                        continue
-                    info = tarfile.TarInfo(name)
-                    info.mtime, info.mode, info.uname, info.gname = 1600000000, 0o644, "root", "root"
-                    if link is not None:
-                        info.type, info.linkname = tarfile.SYMTYPE, link
-                        tar.addfile(info)
-                    else:
-                        info.size = len(data)
-                        tar.addfile(info, io.BytesIO(data))
-            return out.getvalue()
-
-        a, b = archive(), archive("./cmd195")
+        members = tar_recipe.tar_members(random.Random(8))
+        a, b = tar_recipe.tar_bytes(members), tar_recipe.tar_bytes(members, tar_recipe.REMOVED)
         self.pair(a, b)
         code, out, _ = self.shifts("a", "b")
         hunks = parse_hunks(out)

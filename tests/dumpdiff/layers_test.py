@@ -15,8 +15,10 @@ ALLOWED = {
     "compare": {"source"},
     "scan": {"source", "compare"},
     "shifts": {"source", "compare"},
-    "cli": {"source", "compare", "scan", "shifts"},
-    "view": {"source", "compare", "scan", "shifts"},
+    # How a front end's request becomes the cores' options, for both.
+    "settings": {"source", "compare", "scan", "shifts"},
+    "cli": {"source", "compare", "scan", "shifts", "settings"},
+    "view": {"source", "compare", "scan", "shifts", "settings"},
 }
 # A front end may call another through its entry header alone: the command
 # line starts the view for --view, and knows nothing else of it.

@@ -124,7 +124,7 @@ TEST(ScanMemory, DenseOutputKeepsWhatIsInFlightBounded) {
     const auto a = Source("a", first, false), b = Source("b", second, false);
     dumpdiff::ScanOptions options;
     options.threads = c.threads;
-    options.chunk_size = dumpdiff::DefaultChunkSize(options.threads);
+    options.chunk_size = dumpdiff::DefaultReadSize(options.threads);
     options.want_rows = c.rows;
     PrintingSink sink(c.every);
     const std::size_t before = live_bytes.load();

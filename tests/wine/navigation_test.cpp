@@ -200,20 +200,7 @@ TEST_F(Navigation, ThumbAndJumpReachTheEndOfAFileJustUnder2GiB) {
     tail += NumberedLine(line);
     otherTail += MarkedLine(line, 4);
   }
-  tail.resize((size_t)(size - tailLine * 16));
-  otherTail.resize(tail.size());
-  ASSERT_TRUE(WriteSparseFile(folder_, "big.bin", size, tailLine * 16, tail));
-  ASSERT_TRUE(WriteSparseFile(folder_, "other.bin", size, tailLine * 16, otherTail));
-  auto model = [&](const std::string& name, const std::string& bytes) {
-    const int64_t start = tailLine * 16;
-    return FileModel{name, size, [bytes, start](int64_t offset) -> unsigned char {
-                       const int64_t index = offset - start;
-                       return index >= 0 && index < (int64_t)bytes.size()
-                                  ? (unsigned char)bytes[(size_t)index]
-                                  : 0;
-                     }};
-  };
-  ASSERT_NE(OpenFiles(model("big.bin", tail), model("other.bin", otherTail)), (HWND)NULL);
+  ASSERT_NE(OpenSparseTails(size, tailLine * 16, tail, otherTail), (HWND)NULL);
 
   // Position 100 selects the line of offset 2^31 - 1, 134,217,727; the
   // spans are read from 40 lines above it, and the end test pulls the view

@@ -10,6 +10,13 @@ FileModel WholeFile(const std::string& name, const std::string& bytes) {
   return FileModel{name, (long long)bytes.size(), BytesOf(bytes)};
 }
 
+FileModel SparseTailFile(const std::string& name, long long size, int64_t start, const std::string& tail) {
+  return FileModel{name, size, [tail, start](int64_t offset) -> unsigned char {
+                     const int64_t index = offset - start;
+                     return index >= 0 && index < (int64_t)tail.size() ? (unsigned char)tail[(size_t)index] : 0;
+                   }};
+}
+
 std::string NumberedLine(int64_t line) {
   char text[32];
   std::snprintf(text, sizeof text, "#%012lld :|", (long long)line);
@@ -34,6 +41,16 @@ std::string MarkedLines(int64_t count, int every) {
 void MovingViewTest::TearDown() {
   reference_.reset();
   ViewerTest::TearDown();
+}
+
+HWND MovingViewTest::OpenSparseTails(long long size, int64_t start, std::string tail, std::string otherTail) {
+  tail.resize((size_t)(size - start));
+  otherTail.resize(tail.size());
+  if (!WriteSparseFile(folder_, "big.bin", size, start, tail) ||
+      !WriteSparseFile(folder_, "other.bin", size, start, otherTail)) {
+    return NULL;
+  }
+  return OpenFiles(SparseTailFile("big.bin", size, start, tail), SparseTailFile("other.bin", size, start, otherTail));
 }
 
 HWND MovingViewTest::OpenFiles(const FileModel& main, const FileModel& compare) {

@@ -27,6 +27,9 @@ struct FileModel {
 
 // A file written whole from `bytes`.
 FileModel WholeFile(const std::string& name, const std::string& bytes);
+// A file of `size` bytes, zeros but for `tail` from offset `start` on (as
+// WriteSparseFile() writes it).
+FileModel SparseTailFile(const std::string& name, long long size, int64_t start, const std::string& tail);
 
 // Line `line` of a file whose every line names itself: "#%012lld :|",
 // 16 printable bytes, none of which can begin a double-byte character.
@@ -47,6 +50,11 @@ class MovingViewTest : public ViewerTest {
   // `compare.name` typed into the prompt (the files must exist), resizes
   // the window and expects the view at line 0. NULL on failure.
   HWND OpenFiles(const FileModel& main, const FileModel& compare);
+  // Two files of `size` bytes, zeros but for `tail` and `otherTail` from
+  // offset `start` on (each cut to what is left of the file there),
+  // written sparse as big.bin and other.bin, and the program started on
+  // them; NULL if a file could not be written.
+  HWND OpenSparseTails(long long size, int64_t start, std::string tail, std::string otherTail);
 
   // SendMessageA to the main window: the program has handled the message,
   // and drawn what it draws, when this returns.

@@ -1,14 +1,16 @@
-// What the program prints: the run lines, the rows view, the summary for
-// people and the progress line; and the sink that prints runs as the scan
-// hands them over.
+// What the same-offset comparison prints: the run lines, the rows view and
+// the summary for people; and the sink that prints runs as the scan hands
+// them over. (The pieces of text that --shifts writes too, the offsets,
+// counts and JSON strings, are here as well.)
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "cli/console.h"
+#include "cli/listing_buffer.h"
+#include "cli/progress.h"
 #include "scan/scan.h"
 
 namespace dumpdiff {
@@ -42,51 +44,6 @@ void AppendRowLines(std::string& out, const Row& row, bool colour);
 std::string SummaryText(const ScanSummary& summary, std::uint64_t common_runs,
                         const std::string& first_name, const std::string& second_name,
                         std::uint64_t max_runs);
-
-// "42% 860.0 MiB of 2.0 GiB, 1.2 GiB/s, 0:02 left"; without a total, only
-// the bytes and the speed.
-std::string ProgressText(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
-
-// The progress line on standard error, drawn in place a few times a second
-// once the scan has lasted half a second.
-class Progress {
- public:
-  Progress(bool enabled, std::optional<std::uint64_t> total);
-  void Update(std::uint64_t done);
-  // Clears the line, if it is shown; the next Update draws it again.
-  void Erase();
-
- private:
-  bool enabled_;
-  std::optional<std::uint64_t> total_;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point next_draw_;
-  std::size_t shown_width_ = 0;
-};
-
-// Standard output gathered in a large buffer that goes out in big writes;
-// the progress line, where it shares the terminal, is erased first. Both
-// modes' sinks print through one.
-class ListingBuffer {
- public:
-  explicit ListingBuffer(Progress& progress);
-  ~ListingBuffer();  // writes out what is left
-
-  std::string& text() { return buffer_; }
-  // After each line: writes out once enough has gathered.
-  void LineDone();
-  // On the scan's progress: a person reading the terminal sees the lines as
-  // they are found, not when 64 KiB have gathered.
-  void Progressed(std::uint64_t done);
-  void Flush();
-
- private:
-  Progress& progress_;
-  bool share_terminal_;
-  bool out_is_terminal_;
-  std::string buffer_;
-  std::chrono::steady_clock::time_point last_flush_;
-};
 
 struct ReportOptions {
   bool quiet = false;   // print nothing on standard output
