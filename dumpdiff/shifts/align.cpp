@@ -151,6 +151,9 @@ class Aligner {
   };
   HeldTie tie_;
   bool holding_ = false;
+  // The last Resume() closed the hunk with the rest of the file that goes
+  // on (read to its end: a stream's bytes of it are kept only when short).
+  bool resumed_at_tail_ = false;
 };
 
 // Moves at_ forward while the files agree, to where they stop (or to the
@@ -195,14 +198,21 @@ std::optional<Fault> Aligner::Agree() {
 // Where the files go on together after they stopped agreeing at at_; the
 // lines of the hunk's start are taken on the way.
 Outcome<Resync> Aligner::Resume() {
+  resumed_at_tail_ = false;
   if (files_.AtEnd(0, at_[0]) || files_.AtEnd(1, at_[1])) {
     // One file has ended: the rest of the other is its tail.
+    resumed_at_tail_ = true;
     const int rest = files_.AtEnd(0, at_[0]) ? 1 : 0;
     if (options_.want_context) {
       for (int s = 0; s < 2; ++s) {
         const Outcome<bool> held = CaptureStart(s, rest == s);
         if (!held.ok()) return held.fault();
       }
+    }
+    if (tie_.active) {
+      // The tail may close the hunk held on a tie (ResolveTie()): kept
+      // first, where short, of a stream.
+      if (std::optional<Fault> fault = KeepTieTail(files_, tie_.stretch, rest, at_[rest])) return *fault;
     }
     if (std::optional<Fault> fault = w(rest).Finish()) return *fault;
     return MakeResync(w(0).end(), w(1).end(), 0, true, at_);
@@ -376,7 +386,11 @@ Outcome<bool> Aligner::ResolveTie(const Resync& next) {
   const std::int64_t moved = static_cast<std::int64_t>(next.j - at_[1]) - static_cast<std::int64_t>(next.i - at_[0]);
   bool one = false;
   ShiftedEnd end;
-  if (moved != 0) {
+  // Against a file's tail only when it is short: a stream's is read to its
+  // end, and only a short one is kept (KeepTieTail()); so that a stream's
+  // list is a file's.
+  const bool short_tail = next.i - at_[0] <= kMostTieKept && next.j - at_[1] <= kMostTieKept;
+  if (moved != 0 && (!resumed_at_tail_ || short_tail)) {
     end = ShiftedAtOnce(tie_.stretch.start, tie_.stretch.end, moved);
     const std::uint64_t own_cost = std::max(end.i - tie_.stretch.start[0], end.j - tie_.stretch.start[1]);
     std::uint64_t held_cost = std::max(next.i - at_[0], next.j - at_[1]);

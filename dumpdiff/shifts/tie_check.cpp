@@ -38,6 +38,9 @@ Outcome<bool> Fetch(FilePair& files, const TieStretch& t, int s, std::uint64_t o
     if (offset >= t.start[s] && offset < t.end[s] && t.kept[s].size() == t.end[s] - t.start[s]) {
       take = static_cast<std::size_t>(std::min<std::uint64_t>(take, t.end[s] - offset));
       std::memcpy(out, t.kept[s].data() + (offset - t.start[s]), take);
+    } else if (offset >= t.tail_from[s] && offset < t.tail_from[s] + t.tail[s].size()) {
+      take = static_cast<std::size_t>(std::min<std::uint64_t>(take, t.tail_from[s] + t.tail[s].size() - offset));
+      std::memcpy(out, t.tail[s].data() + (offset - t.tail_from[s]), take);
     } else if (offset >= t.end[s] && offset < t.agreed[s] && other_too) {
       take = static_cast<std::size_t>(std::min<std::uint64_t>(take, t.agreed[s] - offset));
       const int other = 1 - s;
@@ -64,6 +67,19 @@ std::optional<Fault> KeepTieBytes(FilePair& files, TieStretch& stretch) {
     if (!bytes.ok()) return bytes.fault();
     stretch.kept[s].assign(bytes.value(), bytes.value() + length);
   }
+  return std::nullopt;
+}
+
+std::optional<Fault> KeepTieTail(FilePair& files, TieStretch& stretch, int s, std::uint64_t from) {
+  stretch.tail[s].clear();
+  stretch.tail_from[s] = from;
+  ByteWindow& w = files.window(s);
+  if (w.rereadable()) return std::nullopt;
+  if (std::optional<Fault> fault = w.Fill(w.begin(), from + kMostTieKept + 1, w.resident_begin())) return fault;
+  if (!w.ended() || w.end() - from > kMostTieKept || w.end() == from) return std::nullopt;
+  const Outcome<const unsigned char*> bytes = files.Bytes(s, from, w.end() - from);
+  if (!bytes.ok()) return bytes.fault();
+  stretch.tail[s].assign(bytes.value(), bytes.value() + (w.end() - from));
   return std::nullopt;
 }
 

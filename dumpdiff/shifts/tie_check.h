@@ -22,11 +22,21 @@ struct TieStretch {
   // A stream's bytes of the held hunk, [start, end) (at most kMostTieKept):
   // empty for a file, which is read again.
   std::vector<unsigned char> kept[2];
+  // A stream's tail, [tail_from, tail_from + its size), kept before the
+  // stream is read to its end, when it closes the held hunk (at most
+  // kMostTieKept).
+  std::uint64_t tail_from[2] = {0, 0};
+  std::vector<unsigned char> tail[2];
 };
 
 // Keeps the held hunk's bytes of each stream (which its window holds while
 // the hunk is closed).
 [[nodiscard]] std::optional<Fault> KeepTieBytes(FilePair& files, TieStretch& stretch);
+
+// Where the other file has ended: keeps file s's tail from `from` when it
+// is a stream's of at most kMostTieKept bytes (reading it into the window
+// first), before the caller reads the stream to its end.
+[[nodiscard]] std::optional<Fault> KeepTieTail(FilePair& files, TieStretch& stretch, int s, std::uint64_t from);
 
 // Whether FILE1 from i and FILE2 from j agree for `length` bytes, within
 // [stretch.start, the windows' ends); false too where a byte is out of

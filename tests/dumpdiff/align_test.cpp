@@ -329,51 +329,56 @@ TEST(Align, AnInsertionIntoARunLongerThanTheWindowIsOneHunk) {
   const std::size_t window = dumpdiff::kSmallestWindow;
   for (const auto& fill : fills) {
     for (std::uint64_t run_length : {std::uint64_t{8 * window}, std::uint64_t{window / 2}}) {
-      std::string run;
-      while (run.size() < run_length) run += fill.unit;
-      const std::string first = RandomBytes(64 * KiB, 70) + run + RandomBytes(64 * KiB, 71);
-      const std::uint64_t at = 64 * KiB + 4 * (run.size() / 8);
-      for (std::uint64_t length : {std::uint64_t{100}, std::uint64_t{1000}, std::uint64_t{4096}}) {
-        std::string added = RandomBytes(length, 72 + length);
-        for (char& c : added) {
-          if (fill.unit.find(c) != std::string::npos) c = '\x55';
-        }
-        std::string inserted = first;
-        inserted.insert(at, added);
-        // The pattern's bytes cut whole, so that the run goes on in step.
-        const std::uint64_t cut = length / 4 * 4;
-        const std::string deleted = first.substr(0, at) + first.substr(at + cut);
-        // Which of the two are streams: neither (on 1 and 4 threads), one,
-        // the other, both.
-        const struct {
-          int streams;
-          unsigned threads;
-        } readers[] = {{0, 1}, {0, 4}, {1, 1}, {2, 1}, {3, 1}};
-        for (const auto& reader : readers) {
-          SCOPED_TRACE(std::string(fill.name) + ", run of " + std::to_string(run.size()) + ", " +
-                       std::to_string(length) + " bytes, streams " + std::to_string(reader.streams) + ", " +
-                       std::to_string(reader.threads) + " threads");
-          AlignOptions options;
-          options.window = window;
-          options.threads = reader.threads;
-          for (const std::string* second : {static_cast<const std::string*>(&inserted), &deleted}) {
-            const std::unique_ptr<dumpdiff::ByteSource> a = Source("a", first, reader.streams & 1);
-            const std::unique_ptr<dumpdiff::ByteSource> b = Source("b", *second, reader.streams & 2);
-            HunkList list;
-            ASSERT_TRUE(Align(*a, *b, options, list).ok());
-            EXPECT_EQ(CheckHunks(first, *second, list.hunks), "");
-            const std::uint64_t cost = second == &inserted ? length : cut;
-            if (reader.streams != 3 || run.size() < window) {
-              ASSERT_EQ(list.hunks.size(), 1u) << DescribeHunks(list.hunks);
-              EXPECT_EQ(EditCost(list.hunks), cost) << DescribeHunks(list.hunks);
-              if (second == &inserted) {
-                EXPECT_EQ(list.hunks[0], (Hunk{at, 0, at, length}));
+      // The run ends before random bytes, or with the files: then the second
+      // hunk is the longer file's tail (a stream's, kept before it is read
+      // to its end).
+      for (bool to_the_end : {false, true}) {
+        std::string run;
+        while (run.size() < run_length) run += fill.unit;
+        const std::string first = RandomBytes(64 * KiB, 70) + run + (to_the_end ? "" : RandomBytes(64 * KiB, 71));
+        const std::uint64_t at = 64 * KiB + 4 * (run.size() / 8);
+        for (std::uint64_t length : {std::uint64_t{100}, std::uint64_t{1000}, std::uint64_t{4096}}) {
+          std::string added = RandomBytes(length, 72 + length);
+          for (char& c : added) {
+            if (fill.unit.find(c) != std::string::npos) c = '\x55';
+          }
+          std::string inserted = first;
+          inserted.insert(at, added);
+          // The pattern's bytes cut whole, so that the run goes on in step.
+          const std::uint64_t cut = length / 4 * 4;
+          const std::string deleted = first.substr(0, at) + first.substr(at + cut);
+          // Which of the two are streams: neither (on 1 and 4 threads), one,
+          // the other, both.
+          const struct {
+            int streams;
+            unsigned threads;
+          } readers[] = {{0, 1}, {0, 4}, {1, 1}, {2, 1}, {3, 1}};
+          for (const auto& reader : readers) {
+            SCOPED_TRACE(std::string(fill.name) + ", run of " + std::to_string(run.size()) +
+                         (to_the_end ? " to the end, " : ", ") + std::to_string(length) + " bytes, streams " +
+                         std::to_string(reader.streams) + ", " + std::to_string(reader.threads) + " threads");
+            AlignOptions options;
+            options.window = window;
+            options.threads = reader.threads;
+            for (const std::string* second : {static_cast<const std::string*>(&inserted), &deleted}) {
+              const std::unique_ptr<dumpdiff::ByteSource> a = Source("a", first, reader.streams & 1);
+              const std::unique_ptr<dumpdiff::ByteSource> b = Source("b", *second, reader.streams & 2);
+              HunkList list;
+              ASSERT_TRUE(Align(*a, *b, options, list).ok());
+              EXPECT_EQ(CheckHunks(first, *second, list.hunks), "");
+              const std::uint64_t cost = second == &inserted ? length : cut;
+              if (reader.streams != 3 || run.size() < window) {
+                ASSERT_EQ(list.hunks.size(), 1u) << DescribeHunks(list.hunks);
+                EXPECT_EQ(EditCost(list.hunks), cost) << DescribeHunks(list.hunks);
+                if (second == &inserted) {
+                  EXPECT_EQ(list.hunks[0], (Hunk{at, 0, at, length}));
+                }
+              } else {
+                // Both streams, whose windows no longer hold the run's start:
+                // a change and, where the run ends, an insertion (a deletion)
+                // as long.
+                EXPECT_LE(EditCost(list.hunks), 2 * cost) << DescribeHunks(list.hunks);
               }
-            } else {
-              // Both streams, whose windows no longer hold the run's start:
-              // a change and, where the run ends, an insertion (a deletion)
-              // as long.
-              EXPECT_LE(EditCost(list.hunks), 2 * cost) << DescribeHunks(list.hunks);
             }
           }
         }
