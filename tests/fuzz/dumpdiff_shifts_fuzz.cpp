@@ -152,5 +152,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(sink1.hunks == sink.hunks, "another list on one thread: " + dumpdiff_test::DescribeHunks(sink1.hunks));
     CHECK(outcome1.value().matched_bytes == summary.matched_bytes, "");
   }
+  // The same list with one of the two a stream as from files (both
+  // streams may differ: past their windows neither holds a long run's
+  // start, see the tie's check).
+  if (streams == 1 || streams == 2) {
+    auto a0 = dumpdiff_test::Source("a", first, false);
+    auto b0 = dumpdiff_test::Source("b", second, false);
+    CheckingSink sink0(first, second);
+    auto outcome0 = dumpdiff::Align(*a0, *b0, options, sink0);
+    CHECK(outcome0.ok(), "");
+    CHECK(sink0.hunks == sink.hunks, "another list from files: " + dumpdiff_test::DescribeHunks(sink0.hunks));
+  }
   return 0;
 }
