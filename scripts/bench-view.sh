@@ -12,8 +12,11 @@
 #     sparse pair.
 # Figures only: nothing passes or fails.
 #
-#   scripts/bench-view.sh [--quick]
-# --quick: SIZE 256 MiB instead of 2 GiB. Data in $DUMPDIFF_BENCH_DATA/view
+#   - End, o to the middle, n from the start on real program pairs, beside
+#     the listing's time to the same place, on all processors and on two.
+#
+#   scripts/bench-view.sh [--quick | --jumps]
+# --quick: SIZE 256 MiB instead of 2 GiB. --jumps: the real pairs' jumps only. Data in $DUMPDIFF_BENCH_DATA/view
 # (build/bench-data/view unless set): 3 x SIZE of disk, and the sparse pair.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +32,38 @@ cmake -S "$repo" -B "$host" -DDUMPVIEW_SANITIZE=OFF -DDUMPVIEW_BENCH=ON -DCMAKE_
 cmake --build "$host" -j 6 --target dumpdiff view_bench >/dev/null
 dumpdiff=$host/dumpdiff/dumpdiff
 bench=$host/bench/dumpdiff/view_bench
+
+seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
+
+# The jumps on real program pairs (those of scripts/bench-shifts.sh, from
+# $DUMPDIFF_BENCH_DATA/real: bench/dumpdiff/make_real_pairs.sh fetches them),
+# each beside the listing's time to the same place: all of it for End,
+# `--max K` for the difference K that o to the middle and n landed on; on
+# every processor and on two (taskset -c 0,1). Both in one run, so that
+# their ratio holds under whatever load the machine has.
+jumps() {
+real=${DUMPDIFF_BENCH_DATA:-$repo/build/bench-data}/real
+for pair in esbuild sqlite; do
+  [ -f "$real/$pair.1" ] || { echo "=== jumps on $pair: no pair in $real (make_real_pairs.sh)"; continue; }
+  cat "$real/$pair.1" "$real/$pair.2" > /dev/null
+  for cpus in all 0,1; do
+    run=()
+    [ "$cpus" = all ] || run=(taskset -c "$cpus")
+    echo "=== jumps on $pair, processors: $cpus"
+    out=$("${run[@]}" "$bench" jumps "$real/$pair.1" "$real/$pair.2")
+    echo "$out"
+    for mode in aligned same-offset; do
+      flags=(--no-progress)
+      [ "$mode" = aligned ] && flags+=(--shifts)
+      middle=$(echo "$out" | sed -n "s/^$mode *o middle .*difference \([0-9]*\)$/\1/p")
+      echo "listing, $mode: all $(seconds "${run[@]}" "$dumpdiff" "${flags[@]}" "$real/$pair.1" "$real/$pair.2") s," \
+           "to difference $middle (--max) $(seconds "${run[@]}" "$dumpdiff" "${flags[@]}" --max "$middle" "$real/$pair.1" "$real/$pair.2") s"
+    done
+  done
+done
+}
+
+if [ "${1:-}" = "--jumps" ]; then jumps; exit 0; fi
 
 echo "=== data ($((size >> 20)) MiB pairs, a 100 GiB sparse pair)"
 python3 - "$data" "$size" <<'PY'
@@ -71,7 +106,6 @@ for name, length, marks in (("sparse.a", big, [(big // 2, b"mark")]),
 PY
 cat "$data"/a.bin "$data"/end.bin "$data"/edits.bin > /dev/null  # into the page cache
 
-seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s.%N); echo "$end - $start" | bc; }
 
 echo "=== key steps on the $((size >> 20)) MiB pair with 1,000 edits (microseconds)"
 "$bench" keys "$data/a.bin" "$data/edits.bin"
@@ -88,3 +122,4 @@ echo "dumpdiff --shifts --threads 8:     $(seconds "$dumpdiff" --shifts --no-pro
 echo "=== peak memory after End"
 for pair in mib sparse; do echo "-- $pair"; "$bench" end "$data/$pair.a" "$data/$pair.b"; done
 echo "dumpdiff --shifts on the sparse pair, all processors: $(seconds "$dumpdiff" --shifts --no-progress "$data/sparse.a" "$data/sparse.b") s"
+jumps

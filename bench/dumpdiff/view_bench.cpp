@@ -8,6 +8,10 @@
 //   view_bench first FILE1 FILE2       open, first screen: milliseconds
 //   view_bench next FILE1 FILE2        next difference, aligned: seconds
 //   view_bench end FILE1 FILE2         End, aligned: seconds, peak memory
+//   view_bench jumps FILE1 FILE2       both modes: End then N, o to the middle
+//                                      then n, 5,000 n steps from the start:
+//                                      seconds, the difference landed on
+//                                      (for the listing's --max), peak memory
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,7 +44,7 @@ std::uint64_t PeakKiB() {
 
 struct Opened {
   std::unique_ptr<ByteSource> sources[2];
-  FilePair files;
+  ViewedFiles files;
 };
 
 bool Open(const char* a, const char* b, Opened& opened) {
@@ -63,7 +67,7 @@ SessionOptions Options(bool aligned) {
   options.names[0] = "a";
   options.names[1] = "b";
   options.aligned = aligned;
-  options.background.threads = std::min(8u, UsableProcessors());
+  options.background.threads = UsableProcessors();
   return options;
 }
 
@@ -142,13 +146,79 @@ int Jump(Opened& opened, Key key) {
   return 0;
 }
 
+// Presses KEY (and, for o, types OFFSET) and waits for the jump to land.
+double Timed(Session& session, dumpdiff_test::SessionWaiter& waiter, Key key, std::uint64_t offset = 0) {
+  const auto start = Clock::now();
+  if (key == Key::go_first) {
+    session.Press(Key::go_first);
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(offset));
+    for (const char* c = text; *c; ++c) session.Press(Key::character, *c);
+    key = Key::enter;
+  }
+  session.Press(key);
+  waiter.Until([&] {
+    Screen screen(kWidth, kHeight);
+    session.Render(screen);  // as the terminal's loop draws each change
+    return !session.waiting();
+  }, 3600);
+  return Seconds(start);
+}
+
+// n from the start, drawn after each step: a walk, not a jump, so only so
+// many steps, for the cost of one.
+constexpr long kWalkSteps = 5000;
+
+long Landed(const Session& session) {
+  return session.current() ? static_cast<long>(session.current()->number) + 1 : 0;
+}
+
+int Jumps(Opened& opened) {
+  for (bool aligned : {true, false}) {
+    const char* mode = aligned ? "aligned" : "same-offset";
+    {
+      Session session(opened.files, Options(aligned));
+      dumpdiff_test::SessionWaiter waiter(session);
+      session.Resize(kWidth, kHeight);
+      const double end = Timed(session, waiter, Key::end);
+      const double previous = Timed(session, waiter, Key::previous);
+      std::printf("%-12s End %.3f s, then N %.3f s: difference %ld\n", mode, end, previous, Landed(session));
+    }
+    {
+      Session session(opened.files, Options(aligned));
+      dumpdiff_test::SessionWaiter waiter(session);
+      session.Resize(kWidth, kHeight);
+      const double go = Timed(session, waiter, Key::go_first, opened.files.size[0] / 2);
+      const double next = Timed(session, waiter, Key::next);
+      std::printf("%-12s o middle %.3f s, then n %.3f s: difference %ld\n", mode, go, next, Landed(session));
+    }
+    {
+      Session session(opened.files, Options(aligned));
+      dumpdiff_test::SessionWaiter waiter(session);
+      session.Resize(kWidth, kHeight);
+      const auto start = Clock::now();
+      long steps = 0;
+      double slowest = 0;
+      for (long last = -1; Landed(session) != last && steps < kWalkSteps; ++steps) {
+        last = Landed(session);
+        slowest = std::max(slowest, Timed(session, waiter, Key::next));
+      }
+      const double seconds = Seconds(start);
+      std::printf("%-12s n from the start: %ld steps in %.3f s, %.1f us a step (slowest %.4f s): difference %ld\n",
+                  mode, steps, seconds, seconds / static_cast<double>(steps) * 1e6, slowest, Landed(session));
+    }
+  }
+  std::printf("peak memory %.1f MiB\n", static_cast<double>(PeakKiB()) / 1024.0);
+  return 0;
+}
+
 }  // namespace
 }  // namespace dumpdiff
 
 int main(int argc, char** argv) {
   using namespace dumpdiff;
   if (argc != 4) {
-    std::fprintf(stderr, "usage: view_bench keys|first|next|end FILE1 FILE2\n");
+    std::fprintf(stderr, "usage: view_bench keys|first|next|end|jumps FILE1 FILE2\n");
     return 2;
   }
   const std::string what = argv[1];
@@ -158,5 +228,6 @@ int main(int argc, char** argv) {
   if (what == "keys") return Keys(opened);
   if (what == "next") return Jump(opened, Key::next);
   if (what == "end") return Jump(opened, Key::end);
+  if (what == "jumps") return Jumps(opened);
   return 2;
 }

@@ -17,10 +17,6 @@ namespace dumpdiff {
 // far more than any machine's processors, a bound that keeps each thread's
 // buffers and the count's arithmetic in range.
 constexpr unsigned kMostThreads = 1024;
-// The most threads the view's comparison takes, whose buffers (a read of
-// each file per thread) stay within the view's memory bound while it holds
-// the screen's bytes too.
-constexpr unsigned kMostViewThreads = 8;
 // The largest read (--chunk-size) a comparison is asked for.
 constexpr std::size_t kLargestReadSize = std::size_t{256} << 20;
 

@@ -5,7 +5,6 @@
 #include "scan/scan.h"
 #include "settings/core_options.h"
 #include "shifts/align.h"
-#include "shifts/hunk_merge.h"
 #include "view/source_from.h"
 
 namespace dumpdiff {
@@ -21,23 +20,38 @@ CompareSettings SettingsOf(const BackgroundOptions& options) {
   return settings;
 }
 
-// Progress wakes the view this often, in bytes of FILE1.
-constexpr std::uint64_t kProgressStep = 32 << 20;
+// A run wakes the view for each difference that lands on the screen and
+// when it reaches what a jump waits for; else at most this often, for the
+// progress shown. Waking it for every difference found would cost the
+// view a drawing, and the run a system call, for each.
+constexpr std::chrono::milliseconds kProgressInterval{50};
+constexpr unsigned kClockEvery = 256;
 
+// The aligner's hunks, each laid out on its own. With --merge (GAP not 0)
+// those at most GAP equal bytes apart are one difference, as HunkMerger
+// joins them for the listing, but each keeps its own place in the layout.
 class AlignedSink final : public HunkSink {
  public:
-  AlignedSink(Background& background, const Place& from) : background_(background), from_(from) {}
+  AlignedSink(Background& background, const Place& from, std::uint64_t gap)
+      : background_(background), from_(from), gap_(gap) {}
   void OnHunk(const Hunk& hunk, const HunkContext*, const HunkContext*) override {
     Hunk absolute = hunk;
     absolute.first_offset += from_.first;
     absolute.second_offset += from_.second;
-    background_.Deliver(absolute, std::max(hunk.first_length, hunk.second_length), 0);
+    // The stretch between two hunks has the same length in both files.
+    const bool joins = gap_ != 0 && any_ && hunk.first_offset - end_ <= gap_;
+    any_ = true;
+    end_ = hunk.first_offset + hunk.first_length;
+    background_.Deliver(absolute, std::max(hunk.first_length, hunk.second_length), 0, !joins);
   }
   void OnProgress(std::uint64_t passed) override { background_.Progress(from_.first + passed); }
 
  private:
   Background& background_;
   Place from_;
+  std::uint64_t gap_;
+  bool any_ = false;       // a hunk came in this run
+  std::uint64_t end_ = 0;  // FILE1's offset past the last one, from the run's start
 };
 
 class RunSink final : public ScanSink {
@@ -57,7 +71,7 @@ class RunSink final : public ScanSink {
 
 }  // namespace
 
-Background::Background(const FilePair& files, const BackgroundOptions& options)
+Background::Background(const ViewedFiles& files, const BackgroundOptions& options)
     : files_(files), options_(options), index_(options.limits) {
   thread_ = std::thread([this] { Loop(); });
 }
@@ -100,16 +114,44 @@ void Background::Want(std::uint64_t first_column, std::uint64_t last_column, Goa
 void Background::RestartFrom(const Place& p) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (restart_ ? *restart_ == p : index_.dense_start() == p) return;
-    restart_ = p;
-    stop_ = true;
+    RestartLocked(p);
   }
   wake_.notify_all();
+}
+
+void Background::ShowFrom(const Place& p) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (goal_.kind != Goal::Kind::none) return;
+    RestartLocked(p);
+  }
+  wake_.notify_all();
+}
+
+void Background::RestartLocked(const Place& p) {
+  if (restart_ ? *restart_ == p : index_.dense_start() == p) return;
+  restart_ = p;
+  stop_ = true;
+}
+
+bool Background::TimeToTell(bool shown_or_reached) {
+  // The clock only every so many differences: dense pairs bring hundreds of
+  // thousands of them in a tenth of a second.
+  if (!shown_or_reached && ++untold_ % kClockEvery != 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!shown_or_reached && now - told_at_ < kProgressInterval) return false;
+  told_at_ = now;
+  return true;
 }
 
 std::optional<Fault> Background::fault() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return fault_;
+}
+
+std::uint64_t Background::progress_first() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return restart_ ? restart_->first : progress_first_.load();
 }
 
 bool Background::running() const {
@@ -142,19 +184,21 @@ void Background::WaitWhileNotWanted(std::unique_lock<std::mutex>& lock) {
   if (restart_ || quit_) stop_ = true;
 }
 
-void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in) {
+void Background::Deliver(const Hunk& hunk, std::uint64_t count, int only_in, bool opens) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (stop_) return;
   const Place& frontier = index_.frontier();
   Difference d;
   d.hunk = hunk;
   d.column = frontier.column + (hunk.first_offset - frontier.first);
-  d.number = frontier.before;
+  d.number = opens || frontier.before == 0 ? frontier.before : frontier.before - 1;
   d.count = count;
   d.only_in = only_in;
+  d.opens = opens || frontier.before == 0;
   index_.Add(d);
   index_.set_reached_first(hunk.first_offset + hunk.first_length);
-  Notify();
+  const bool shown = d.column < want_last_ && d.column + d.columns() > want_first_;
+  if (TimeToTell(shown || !WantedLocked())) Notify();
   WaitWhileNotWanted(lock);
 }
 
@@ -162,10 +206,7 @@ void Background::Progress(std::uint64_t first_offset) {
   std::unique_lock<std::mutex> lock(mutex_);
   progress_first_ = first_offset;
   index_.set_reached_first(first_offset);
-  if (first_offset >= notified_at_ + kProgressStep || first_offset < notified_at_) {
-    notified_at_ = first_offset;
-    Notify();
-  }
+  if (TimeToTell(!WantedLocked())) Notify();
   WaitWhileNotWanted(lock);
 }
 
@@ -178,12 +219,18 @@ void Background::Loop() {
       index_.Restart(*restart_);
       restart_.reset();
       fault_.reset();
-      if (index_.complete()) continue;
+      if (index_.complete()) {
+        // Started again at the end: nothing to run, but the view waits to
+        // hear that all is known.
+        progress_first_ = files_.size[0];
+        Notify();
+        continue;
+      }
     }
     const Place from = index_.frontier();
     run_start_ = from;
     progress_first_ = from.first;
-    notified_at_ = from.first;
+    told_at_ = std::chrono::steady_clock::now();
     stop_ = false;
     idle_ = false;
     lock.unlock();
@@ -194,11 +241,8 @@ void Background::Loop() {
       SourceFrom second(*files_.file[1], from.second, stop_);
       if (options_.aligned) {
         const AlignOptions align = AlignOptionsOf(SettingsOf(options_));
-        AlignedSink sink(*this, from);
-        // --merge: hunks at most GAP equal bytes apart as one, as the listing joins them.
-        Outcome<AlignSummary> outcome = options_.merge_gap != 0
-                                            ? AlignMerged(first, second, align, options_.merge_gap, sink)
-                                            : Align(first, second, align, sink);
+        AlignedSink sink(*this, from, options_.merge_gap);
+        Outcome<AlignSummary> outcome = Align(first, second, align, sink);
         if (!outcome.ok()) failed = outcome.fault();
       } else {
         const ScanOptions scan = ScanOptionsOf(SettingsOf(options_));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -32,7 +33,7 @@ struct BackgroundOptions {
 
 class Background {
  public:
-  Background(const FilePair& files, const BackgroundOptions& options);
+  Background(const ViewedFiles& files, const BackgroundOptions& options);
   ~Background();
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
@@ -42,6 +43,10 @@ class Background {
   // Begins a new run from P, abandoning the one going on, unless the run
   // going on (or the one that failed) began there.
   void RestartFrom(const Place& p);
+  // The same for what the view draws: ignored while a jump waits, so that
+  // the run that the jump waits for is never abandoned for the place that
+  // the view still shows.
+  void ShowFrom(const Place& p);
 
   // Reads the index under the lock.
   template <typename F>
@@ -51,24 +56,31 @@ class Background {
   }
   // The fault that ended the last run, if one did.
   std::optional<Fault> fault() const;
-  // Where the run now going is in FILE1, for the progress shown.
-  std::uint64_t progress_first() const { return progress_first_.load(); }
+  // Where the run now going is in FILE1, for the progress shown; where the
+  // next one begins, once one was asked for.
+  std::uint64_t progress_first() const;
   bool running() const;
   // Wakes the view's wait: called by the thread when the index changes.
   void set_notify(void (*notify)(void*), void* context);
 
   // --- for the sinks ---
   // Stores one difference; waits while the view wants nothing more.
-  void Deliver(const Hunk& hunk, std::uint64_t count, int only_in);
+  // OPENS: the hunk begins a difference (with --merge, not one that joins
+  // the one before).
+  void Deliver(const Hunk& hunk, std::uint64_t count, int only_in, bool opens = true);
   void Progress(std::uint64_t first_offset);
 
  private:
   void Loop();
+  void RestartLocked(const Place& p);
   bool WantedLocked() const;
+  // Whether the view should look now: what it waits for or shows came, or
+  // a while passed since it last looked, for the progress it shows.
+  bool TimeToTell(bool shown_or_reached);
   void WaitWhileNotWanted(std::unique_lock<std::mutex>& lock);
   void Notify();
 
-  FilePair files_;
+  ViewedFiles files_;
   BackgroundOptions options_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
@@ -83,7 +95,8 @@ class Background {
   std::atomic<bool> stop_{false};
   std::atomic<std::uint64_t> progress_first_{0};
   Place run_start_;
-  std::uint64_t notified_at_ = 0;
+  std::chrono::steady_clock::time_point told_at_;
+  unsigned untold_ = 0;  // differences and progress reports since the clock was read
   void (*notify_)(void*) = nullptr;
   void* notify_context_ = nullptr;
   std::thread thread_;

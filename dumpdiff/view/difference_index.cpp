@@ -30,7 +30,9 @@ void DifferenceIndex::Restart(const Place& p) {
 
 void DifferenceIndex::Add(const Difference& d) {
   const Place& last = checkpoints_.back();
-  if (d.column >= last.column + stride_ && frontier_.column >= last.column) {
+  // Only before a difference's first hunk: a run started between the hunks
+  // of one difference would number them anew.
+  if (d.opens && d.column >= last.column + stride_ && frontier_.column >= last.column) {
     // The equal stretch before d, from the end of the difference before it:
     // its two ends are both places to start again from.
     if (frontier_.column > last.column) Checkpoint(frontier_);
@@ -112,8 +114,8 @@ Place DifferenceIndex::CheckpointBeforeByte(int side, std::uint64_t offset) cons
   return *(after - 1);
 }
 
-Stretch DifferenceIndex::Lookup(std::uint64_t column, std::uint64_t width, std::optional<Place>* restart) const {
-  Stretch out;
+AlignmentSpan DifferenceIndex::Lookup(std::uint64_t column, std::uint64_t width, std::optional<Place>* restart) const {
+  AlignmentSpan out;
   const std::size_t a = CheckpointAt(column);
   const Place& A = checkpoints_[a];
   const bool dense_reaches = dense_start_.column <= column &&
@@ -153,8 +155,24 @@ Stretch DifferenceIndex::Lookup(std::uint64_t column, std::uint64_t width, std::
 }
 
 std::optional<Difference> DifferenceIndex::Find(std::uint64_t number) const {
-  if (dense_.empty() || number < dense_.front().number || number > dense_.back().number) return std::nullopt;
-  return dense_[number - dense_.front().number];
+  const auto k = std::lower_bound(dense_.begin(), dense_.end(), number,
+                                  [](const Difference& d, std::uint64_t n) { return d.number < n; });
+  if (k == dense_.end() || k->number != number || !k->opens) return std::nullopt;
+  return *k;
+}
+
+Difference DifferenceIndex::Whole(const Difference& part) const {
+  const auto first = std::lower_bound(dense_.begin(), dense_.end(), part.number,
+                                      [](const Difference& d, std::uint64_t n) { return d.number < n; });
+  const auto last = std::upper_bound(dense_.begin(), dense_.end(), part.number,
+                                     [](std::uint64_t n, const Difference& d) { return n < d.number; });
+  if (last - first <= 1) return part;
+  Difference whole = *first;
+  const Hunk& end = (last - 1)->hunk;
+  whole.hunk.first_length = end.first_offset + end.first_length - whole.hunk.first_offset;
+  whole.hunk.second_length = end.second_offset + end.second_length - whole.hunk.second_offset;
+  whole.count = whole.columns();
+  return whole;
 }
 
 DifferenceIndex::Answer DifferenceIndex::FirstEndingAfter(std::uint64_t column, Difference& found) const {

@@ -48,6 +48,10 @@ struct Difference {
   std::uint64_t number = 0;  // from 0, in file order
   std::uint64_t count = 0;   // the bytes that differ (a run's count); a hunk: its columns
   int only_in = 0;           // a run past the shorter file's end: 1 or 2
+  // The first hunk of its difference. With --merge one difference (one
+  // number) may be several hunks, each laid out on its own so that the
+  // bytes between them stay aligned; the others do not open one.
+  bool opens = true;
   std::uint64_t columns() const {
     return hunk.first_length > hunk.second_length ? hunk.first_length : hunk.second_length;
   }
@@ -63,11 +67,12 @@ inline Place Forward(const Place& p, std::uint64_t columns) {
   return Place{p.first + columns, p.second + columns, p.column + columns, p.before};
 }
 
-// What the view needs to draw columns from `start` on: the place where the
-// drawing begins (at or before the first column wanted), the differences
-// after it in order, and the column up to which that is known; past it the
-// bytes are paired as the last stretch pairs them until more is known.
-struct Stretch {
+// The alignment known over a span of columns, what the view needs to draw
+// them: the place where the drawing begins (at or before the first column
+// wanted), the differences after it in order, and the column up to which
+// that is known; past it the bytes are paired as the last equal stretch
+// pairs them until more is known.
+struct AlignmentSpan {
   Place start;
   std::vector<Difference> differences;
   std::uint64_t known_until = 0;
@@ -86,12 +91,15 @@ class DifferenceIndex {
   void Complete(const Place& end);
 
   // --- the view's side ---
-  // The differences for columns [column, column + width): see Stretch.
+  // The differences for columns [column, column + width): see AlignmentSpan.
   // When what is kept does not reach, `restart` says where a new run should
-  // begin, and the stretch drawn meanwhile starts there.
-  Stretch Lookup(std::uint64_t column, std::uint64_t width, std::optional<Place>* restart) const;
-  // The difference numbered N, when kept.
+  // begin, and the span drawn meanwhile starts there.
+  AlignmentSpan Lookup(std::uint64_t column, std::uint64_t width, std::optional<Place>* restart) const;
+  // The difference numbered N (its first hunk), when kept.
   std::optional<Difference> Find(std::uint64_t number) const;
+  // The difference that hunk PART belongs to, as one hunk over all of its
+  // hunks that are kept: what the listing with --merge names.
+  Difference Whole(const Difference& part) const;
   // The first difference whose columns end after `column`, when kept; none
   // when it is not known yet whether there is one.
   enum class Answer { found, none, unknown };

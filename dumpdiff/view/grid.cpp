@@ -8,7 +8,7 @@ namespace {
 
 // Reads the bytes that the rows' cells name, one read for each file, and
 // fills them in; each row's following byte comes from the same read.
-void FillBytes(const FilePair& files, Grid& grid) {
+void FillBytes(const ViewedFiles& files, Grid& grid) {
   for (int s = 0; s < 2; ++s) {
     std::uint64_t lo = ~std::uint64_t{0};
     std::uint64_t hi = 0;
@@ -88,11 +88,11 @@ Cell ByteCell(std::uint64_t at, std::uint64_t size, Mark mark) {
 
 std::uint64_t RowsOfColumns(std::uint64_t columns) { return (columns + kRowColumns - 1) / kRowColumns; }
 
-std::uint64_t SameOffsetRows(const FilePair& files) {
+std::uint64_t SameOffsetRows(const ViewedFiles& files) {
   return RowsOfColumns(std::max(files.size[0], files.size[1]));
 }
 
-Grid BuildSameOffsetGrid(const FilePair& files, std::uint64_t top_row, int rows) {
+Grid BuildSameOffsetGrid(const ViewedFiles& files, std::uint64_t top_row, int rows) {
   Grid grid;
   const std::uint64_t total = SameOffsetRows(files);
   bool compared[kRowColumns];
@@ -111,11 +111,11 @@ Grid BuildSameOffsetGrid(const FilePair& files, std::uint64_t top_row, int rows)
   return grid;
 }
 
-Grid BuildAlignedGrid(const FilePair& files, const Stretch& stretch, std::uint64_t top_row, int rows) {
+Grid BuildAlignedGrid(const ViewedFiles& files, const AlignmentSpan& span, std::uint64_t top_row, int rows) {
   Grid grid;
-  const std::vector<Difference>& ds = stretch.differences;
+  const std::vector<Difference>& ds = span.differences;
   std::size_t k = 0;
-  Place at = stretch.start;  // the place after the last difference passed
+  Place at = span.start;  // the place after the last difference passed
   const std::uint64_t first_column = top_row * kRowColumns;
   while (k < ds.size() && ds[k].column + ds[k].columns() <= first_column) at = ds[k++].after();
   std::vector<std::vector<bool>> compared;
@@ -126,7 +126,7 @@ Grid BuildAlignedGrid(const FilePair& files, const Stretch& stretch, std::uint64
     bool any = false;
     for (int c = 0; c < kRowColumns; ++c) {
       const std::uint64_t column = row.column + c;
-      if (stretch.known_to_end && column >= stretch.known_until) {
+      if (span.known_to_end && column >= span.known_until) {
         for (int s = 0; s < 2; ++s) {
           row.side[s].cells[c].mark = Mark::blank;
           row.side[s].cells[c].at = files.size[s];
@@ -148,6 +148,9 @@ Grid BuildAlignedGrid(const FilePair& files, const Stretch& stretch, std::uint64
             cell.at = offset[s] + length[s];
           }
         }
+        // A changed hunk pairs bytes that may well be equal: those are
+        // marked by what they are. A byte against a gap differs.
+        by_bytes[c] = j < length[0] && j < length[1];
         if (j + 1 == d.columns()) at = ds[k++].after();
         continue;
       }

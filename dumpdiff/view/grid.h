@@ -45,22 +45,24 @@ struct Grid {
   std::optional<Fault> fault;  // a read that failed or came up short
 };
 
-// The files as opened: the sizes are the ones they had then.
-struct FilePair {
+// The two files that the view shows, as opened: the sizes are the ones
+// they had then. (Not shifts/file_pair.h's FilePair, the aligner's reader.)
+struct ViewedFiles {
   ByteSource* file[2] = {nullptr, nullptr};
   std::uint64_t size[2] = {0, 0};
 };
 
 // Same-offset: row r shows offsets 16r to 16r + 15 of both files.
-Grid BuildSameOffsetGrid(const FilePair& files, std::uint64_t top_row, int rows);
+Grid BuildSameOffsetGrid(const ViewedFiles& files, std::uint64_t top_row, int rows);
 
 // Aligned: row r shows columns 16r to 16r + 15 of the alignment that
-// `stretch` holds; past what it knows the bytes pair as its last stretch.
-Grid BuildAlignedGrid(const FilePair& files, const Stretch& stretch, std::uint64_t top_row, int rows);
+// `span` holds; past what it knows the bytes pair as its last equal stretch.
+// A pure function of the span and the files' bytes.
+Grid BuildAlignedGrid(const ViewedFiles& files, const AlignmentSpan& span, std::uint64_t top_row, int rows);
 
 // The number of rows each mode has: of the same-offset mode from the sizes;
 // of the aligned mode from the end, once known.
-std::uint64_t SameOffsetRows(const FilePair& files);
+std::uint64_t SameOffsetRows(const ViewedFiles& files);
 std::uint64_t RowsOfColumns(std::uint64_t columns);
 
 }  // namespace dumpdiff

@@ -20,6 +20,15 @@ JumpStep LandOn(const Difference& d) {
   return step;
 }
 
+// On the first hunk of the difference that hunk D belongs to (with
+// --merge, one difference may be several), when it is kept.
+JumpStep LandOnDifference(const DifferenceIndex& index, const Difference& d) {
+  if (!d.opens) {
+    if (std::optional<Difference> first = index.Find(d.number)) return LandOn(*first);
+  }
+  return LandOn(d);
+}
+
 JumpStep Ended(Landing landing) {
   JumpStep step;
   step.landing = landing;
@@ -39,18 +48,9 @@ JumpStep StepEnd(const DifferenceIndex& index, const Goal& goal) {
   return Wait(goal, RestartTowardColumn(index, ~std::uint64_t{0}));
 }
 
-JumpStep StepAfterColumn(const DifferenceIndex& index, const Goal& goal) {
-  Difference found;
-  switch (index.FirstEndingAfter(goal.value, found)) {
-    case Answer::found: return LandOn(found);
-    case Answer::none: return Ended(Landing::no_more);
-    case Answer::unknown: break;
-  }
-  return Wait(goal, RestartTowardColumn(index, goal.value));
-}
-
 JumpStep StepNumber(const DifferenceIndex& index, const Goal& goal) {
   if (std::optional<Difference> d = index.Find(goal.value)) return LandOn(*d);
+  if (index.end() && goal.value >= index.end()->before) return Ended(Landing::no_more);
   // Restarts unless the run going on is on its way there.
   const Place checkpoint = index.CheckpointBeforeNumber(goal.value);
   if (goal.value < index.dense_start().before || checkpoint.before > index.frontier().before) {
@@ -59,13 +59,33 @@ JumpStep StepNumber(const DifferenceIndex& index, const Goal& goal) {
   return Wait(goal);
 }
 
+// n from a column: one that begins before it and ends after it (or, with
+// --merge, a later hunk of one that does) is passed over, so that n never
+// moves the view up.
+JumpStep StepAfterColumn(const DifferenceIndex& index, const Goal& goal) {
+  Difference found;
+  switch (index.FirstEndingAfter(goal.value, found)) {
+    case Answer::found:
+      if (found.column >= goal.value && found.opens) return LandOn(found);
+      return StepNumber(index, Goal{Goal::Kind::number, found.number + 1});
+    case Answer::none: return Ended(Landing::no_more);
+    case Answer::unknown: break;
+  }
+  return Wait(goal, RestartTowardColumn(index, goal.value));
+}
+
+
 // The last difference that begins before the column: the one found when it
 // straddles it, else the one before the one found after it, by its number.
 JumpStep StepBeforeColumn(const DifferenceIndex& index, const Goal& goal) {
   Difference found;
   const Answer answer = index.FirstEndingAfter(goal.value, found);
   if (answer == Answer::unknown) return Wait(goal, RestartTowardColumn(index, goal.value));
-  if (answer == Answer::found && found.column < goal.value) return LandOn(found);
+  // A hunk that does not open its difference: the difference began before
+  // it, and before the column, where its hunk before this one ended.
+  if (answer == Answer::found && (found.column < goal.value || !found.opens)) {
+    return LandOnDifference(index, found);
+  }
   const std::uint64_t after = answer == Answer::found ? found.number : index.end() ? index.end()->before : 0;
   if (after == 0) return Ended(Landing::none_earlier);
   return StepNumber(index, Goal{Goal::Kind::number, after - 1});

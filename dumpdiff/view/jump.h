@@ -17,7 +17,7 @@ struct Goal {
   enum class Kind {
     none,           // nothing beyond the screen
     end,            // the end of both files
-    after_column,   // the first difference that ends after column `value`
+    after_column,   // the first difference that begins at or after column `value`
     before_column,  // the last difference that begins before column `value`
     number,         // the difference numbered `value`
     first,          // the place of FILE1's offset `value`

@@ -10,7 +10,7 @@ namespace dumpdiff {
 enum class Key {
   up, down, page_up, page_down, home, end, wheel_up, wheel_down,
   next, previous, go_first, go_second, toggle, help, quit,
-  escape, enter, backspace, tab, character, resize, none,
+  escape, enter, backspace, erase_typed, tab, character, resize, none,
 };
 
 // A key that the terminal names rather than a character typed; the reader
@@ -53,6 +53,7 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {Key::enter, "", NamedKey::enter, nullptr, nullptr},
     {Key::tab, "", NamedKey::tab, nullptr, nullptr},
     {Key::backspace, "", NamedKey::backspace, nullptr, nullptr},  // the prompt's
+    {Key::erase_typed, "\x15", NamedKey::none, "Ctrl-U", "in the o/O prompt: erase what is typed"},
 };
 
 // The keys in short, for the line under the panes and for --help: the keys

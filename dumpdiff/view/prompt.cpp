@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "view/status_text.h"
+
 namespace dumpdiff {
 
 // Longer than an offset of 64 bits can be.
@@ -22,37 +24,67 @@ bool ParseHex(const std::string& text, std::uint64_t& value) {
   return true;
 }
 
-void OffsetPrompt::Open(int side) {
+void OffsetPrompt::Open(int side, const std::uint64_t sizes[2]) {
   open_ = true;
   side_ = side;
+  sizes_[0] = sizes[0];
+  sizes_[1] = sizes[1];
   typed_.clear();
+  note_.clear();
+}
+
+OffsetPrompt::Answer OffsetPrompt::Enter() {
+  Answer answer;
+  std::uint64_t offset = 0;
+  if (!ParseHex(typed_, offset)) {
+    note_ = "type a hexadecimal offset, or Esc";
+    return answer;
+  }
+  const std::uint64_t size = sizes_[side_];
+  if (size == 0) {
+    note_ = "the file is empty";
+    return answer;
+  }
+  if (offset >= size) {
+    note_ = "past the end: the last offset is " + Hex(size - 1, 1);
+    return answer;
+  }
+  open_ = false;
+  answer.kind = Answer::Kind::go;
+  answer.side = side_;
+  answer.offset = offset;
+  return answer;
 }
 
 OffsetPrompt::Answer OffsetPrompt::Press(Key key, char c) {
-  using Kind = Answer::Kind;
+  if (key == Key::resize || key == Key::none) return Answer{};
+  note_.clear();
   Answer answer;
   switch (key) {
     case Key::escape:
       open_ = false;
-      answer.kind = Kind::cancelled;
+      answer.kind = Answer::Kind::cancelled;
       break;
     case Key::tab: side_ = 1 - side_; break;
     case Key::backspace:
       if (!typed_.empty()) typed_.pop_back();
       break;
-    case Key::enter:
-      open_ = false;
-      if (ParseHex(typed_, answer.offset)) {
-        answer.kind = Kind::go;
-        answer.side = side_;
-      } else {
-        answer.kind = Kind::refused;
-        answer.message = "not a hexadecimal offset: '" + typed_ + "'";
+    case Key::erase_typed: typed_.clear(); break;
+    case Key::enter: answer = Enter(); break;
+    default: {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (std::isxdigit(u)) {
+        if (typed_.size() < kMostDigits) typed_ += c;
+        else note_ = "at most 16 digits";
+      } else if ((c == 'x' || c == 'X') && typed_ == "0") {
+        note_ = "the digits alone, without 0x";
+      } else if (std::isprint(u)) {
+        note_ = std::string("'") + c + "' is not a hexadecimal digit";
+      } else if (c != '\0') {
+        note_ = "not a hexadecimal digit";
       }
       break;
-    default:
-      if (typed_.size() < kMostDigits && std::isxdigit(static_cast<unsigned char>(c))) typed_ += c;
-      break;
+    }
   }
   return answer;
 }

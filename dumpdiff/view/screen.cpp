@@ -1,12 +1,18 @@
 #include "view/screen.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "view/status_text.h"
 
 namespace dumpdiff {
 namespace {
 
 constexpr int kSeparator = 3;  // " | " between side-by-side panes
 constexpr int kLinesBelow = 2;  // the status line and the key help
+// The fewest lines of a layout that fits: two headings, a row each, and the
+// lines below.
+constexpr int kLeastLines = 2 * 2 + kLinesBelow;
 
 char StyleLetter(Style style) {
   switch (style) {
@@ -59,8 +65,17 @@ void DrawPaneRow(Screen& screen, int x, int y, int digits, const PaneRow& row, c
   }
   const int text_x = hex_x + 3 * kRowColumns + 1;
   for (int c = 0; c <= kRowColumns; ++c) {
-    if (!characters.glyphs[c].empty()) screen.PutGlyph(text_x + c, y, characters.glyphs[c], Style::plain);
-    else screen.PutGlyph(text_x + c, y, "", Style::plain);
+    if (characters.glyphs[c].empty()) {
+      screen.PutGlyph(text_x + c, y, "", Style::plain);
+      continue;
+    }
+    // A character is marked as its bytes are: one that differs, the whole
+    // double-byte character when either of its bytes does.
+    bool differs = c < kRowColumns && row.cells[c].mark == Mark::differs;
+    if (c + 1 < kRowColumns && characters.glyphs[c + 1].empty() && row.cells[c + 1].mark == Mark::differs) {
+      differs = true;
+    }
+    screen.PutGlyph(text_x + c, y, characters.glyphs[c], differs ? Style::differs : Style::plain);
   }
 }
 
@@ -81,6 +96,12 @@ void Screen::Put(int x, int y, const std::string& text, Style style) {
 void Screen::PutGlyph(int x, int y, const std::string& glyph, Style style) {
   if (y < 0 || y >= height_ || x < 0 || x >= width_) return;
   cells_[static_cast<std::size_t>(y * width_ + x)] = ScreenCell{glyph, style};
+}
+
+void Screen::PlaceCursor(int x, int y) {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return;
+  cursor_x_ = x;
+  cursor_y_ = y;
 }
 
 std::string Screen::Line(int y) const {
@@ -130,17 +151,33 @@ Layout ChooseLayout(int width, int height, int digits) {
   return layout;
 }
 
-std::string TooSmallText(int digits) {
-  return "The terminal is too small: the view needs " + std::to_string(PaneWidth(digits)) +
-         " columns and 6 lines.";
+std::vector<std::string> TooSmallLines(int digits, int width, int height) {
+  const std::string needs = std::to_string(PaneWidth(digits));
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  const std::size_t columns = static_cast<std::size_t>(std::max(width, 1));
+  const std::size_t lines = static_cast<std::size_t>(std::max(height, 1));
+  const std::string texts[] = {
+      "The terminal is too small (" + size + "): the view needs " + needs + " columns and " +
+          std::to_string(kLeastLines) + " lines. Make it larger, or press q to quit.",
+      "The terminal is too small: the view needs " + needs + " columns and " + std::to_string(kLeastLines) +
+          " lines.",
+      "too small: " + needs + "x" + std::to_string(kLeastLines) + " needed",
+  };
+  std::vector<std::string> wrapped;
+  for (const std::string& text : texts) {
+    wrapped = Wrap(text, columns);
+    if (wrapped.size() <= lines) return wrapped;
+  }
+  wrapped.resize(lines);
+  return wrapped;
 }
 
 void DrawPanes(Screen& screen, const Layout& layout, const Grid& grid, const std::string names[2],
                Charset charset, const Cp932Text* cp932) {
   for (int s = 0; s < 2; ++s) {
     const int x = layout.pane_x[s];
-    std::string heading = names[s];
-    if (static_cast<int>(heading.size()) > layout.pane_width) heading.resize(static_cast<std::size_t>(layout.pane_width));
+    // Cut from the left: two paths in one folder still show their files.
+    const std::string heading = CutFromLeft(names[s], static_cast<std::size_t>(layout.pane_width));
     screen.Put(x, layout.heading_y[s], heading, Style::heading);
     std::uint64_t carried = ~std::uint64_t{0};
     for (int r = 0; r < layout.rows && r < static_cast<int>(grid.rows.size()); ++r) {

@@ -28,6 +28,12 @@ class Screen {
   void Put(int x, int y, const std::string& text, Style style);
   void PutGlyph(int x, int y, const std::string& glyph, Style style);
   const ScreenCell& at(int x, int y) const { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
+  // The terminal's cursor at (x, y), shown where text is being typed;
+  // hidden when never placed.
+  void PlaceCursor(int x, int y);
+  bool cursor_shown() const { return cursor_x_ >= 0; }
+  int cursor_x() const { return cursor_x_; }
+  int cursor_y() const { return cursor_y_; }
   // Line y's text, its trailing blanks removed.
   std::string Line(int y) const;
   // Line y's styles, one letter a column: ' ' plain, 'd' differs, 'g' gap,
@@ -38,6 +44,8 @@ class Screen {
   int width_;
   int height_;
   std::vector<ScreenCell> cells_;
+  int cursor_x_ = -1;
+  int cursor_y_ = -1;
 };
 
 // The hexadecimal digits that every offset of a pair shows: 8, or more for
@@ -62,8 +70,10 @@ struct Layout {
 int PaneWidth(int digits);
 Layout ChooseLayout(int width, int height, int digits);
 
-// The message shown in place of the panes when the terminal is too small.
-std::string TooSmallText(int digits);
+// The message shown in place of the panes when the terminal (WIDTH by
+// HEIGHT) is too small, in lines that fit it; shortened where the whole
+// message would not.
+std::vector<std::string> TooSmallLines(int digits, int width, int height);
 
 // Both panes' headings and rows.
 void DrawPanes(Screen& screen, const Layout& layout, const Grid& grid, const std::string names[2],

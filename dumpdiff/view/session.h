@@ -32,7 +32,7 @@ struct SessionOptions {
 
 class Session {
  public:
-  Session(const FilePair& files, const SessionOptions& options);
+  Session(const ViewedFiles& files, const SessionOptions& options);
   ~Session();
 
   // A key; `c` is the character typed for Key::character. False: quit.
@@ -63,11 +63,15 @@ class Session {
   void MoveTo(std::uint64_t row);
   void MoveBy(std::int64_t rows);
   void Land(const Difference& d);
-  void Begin(Goal::Kind kind, std::uint64_t value);
+  // FORWARD: a step to a later difference, which never moves the view up.
+  void Begin(Goal::Kind kind, std::uint64_t value, bool forward = false);
   void Resolve();
   void Stop();
   void PressInPrompt(Key key, char c);
   bool Scroll(Key key);
+  static std::size_t HelpRowsShown(std::size_t count, int height);
+  bool ScrollHelp(Key key);
+  void RenderHelp(Screen& screen);
   void Next();
   void Previous();
   void GoTo(int side, std::uint64_t offset);
@@ -75,9 +79,15 @@ class Session {
   void TellWant();
   StatusFacts GatherStatus(const Grid& grid, int digits);
   bool Visible(const Difference& d) const;
+  // The difference that the status line names: the one landed on while it
+  // is in view, else the first one on the screen, when known.
+  std::optional<Difference> Shown();
+  // Where n and N step from: the difference landed on, or after a jump to
+  // an offset the one on the top row; none: from the screen.
+  std::optional<Difference> SteppingFrom();
   Grid BuildGrid();
 
-  FilePair files_;
+  ViewedFiles files_;
   SessionOptions options_;
   std::unique_ptr<Cp932Text> cp932_;
   std::unique_ptr<Background> background_[2];  // same-offset, aligned
@@ -87,8 +97,30 @@ class Session {
   std::uint64_t top_row_ = 0;
   std::optional<Difference> current_;
   Goal goal_;  // what a jump waits for
+  bool forward_ = false;             // the jump steps to a later difference
+  bool stands_on_top_row_ = false;   // an offset jump put the view's place on its top row
+  std::uint64_t jump_progress_ = 0;  // the most that the waiting jump showed, in FILE1
+  bool jump_shown_ = false;          // its progress was shown: it never goes back now
+  // The last grid drawn, shown again while a jump waits and the comparison
+  // is away from the place shown.
+  struct ShownGrid {
+    bool aligned;
+    std::uint64_t top_row;
+    int rows;
+    Grid grid;
+  };
+  std::optional<ShownGrid> shown_grid_;
+  // Where the last toggle left from, and the top row it landed on: the
+  // next toggle goes back there while the view stays where it landed.
+  struct ToggledFrom {
+    bool aligned;
+    std::uint64_t top_row;
+    std::optional<std::uint64_t> landed;
+  };
+  std::optional<ToggledFrom> toggled_;
   std::string message_;
   bool help_ = false;
+  std::size_t help_top_ = 0;  // the help screen's first line shown
   OffsetPrompt prompt_;
   int width_ = 80;
   int height_ = 24;

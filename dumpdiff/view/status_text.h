@@ -1,5 +1,6 @@
 // The texts the view shows besides the panes: the status line, the line of
-// keys under it, the offset prompt and the help screen.
+// keys under it, the offset prompt and the help screen, each laid out for a
+// width: what matters most stays whole, the rest is shortened or left out.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,12 @@ namespace dumpdiff {
 std::string Hex(std::uint64_t value, int digits);
 // "START-END", or the lone offset of an empty range.
 std::string Range(std::uint64_t offset, std::uint64_t length, int digits);
+
+// TEXT in at most WIDTH columns: whole when it fits, else its end after
+// "...", so that a path keeps its file's name.
+std::string CutFromLeft(const std::string& text, std::size_t width);
+// A path's last part, after the last '/' (or '\\', Windows' separator).
+std::string BaseName(const std::string& path);
 
 // What the status line tells, gathered by the session.
 struct StatusFacts {
@@ -35,12 +42,37 @@ struct StatusFacts {
   std::uint64_t merge_gap = 0;
 };
 
-std::string StatusLine(const StatusFacts& facts);
+// The status line in at most WIDTH columns. In order: the last key's answer,
+// a read fault, the top row's offsets, the mode, the difference shown, the
+// comparison's progress, the merge gap, the names. Where it does not fit the
+// least needed goes first: the names' folders, the merge gap, the names
+// (each pane's heading shows its own), the progress's offset and its "Esc
+// stops", the offsets' leading zeros, the mode (hunk or run tells it), a
+// tail's file name, FILE2's and FILE1's ranges of the difference; the place,
+// the difference's number and kind and the percentage stay down to 76
+// columns, the narrowest view. Narrower still, the progress's words and the
+// count of differences go, and the line is cut after its last whole part.
+std::string StatusLine(const StatusFacts& facts, int width);
 // The keys in short, under the status line.
 std::string KeyLine();
-// The offset prompt, with what is typed so far.
-std::string PromptLine(const std::string& name, const std::string& typed);
-// The help screen, from the key table.
-std::vector<std::string> HelpLines();
+
+// The offset prompt laid out in WIDTH columns: its text, and the column of
+// the cursor, after the typed digits. NOTE (why the last key or the offset
+// was not taken) follows them.
+struct PromptText {
+  std::string text;
+  int cursor = 0;
+};
+PromptText PromptLine(const std::string& name, const std::string& typed, const std::string& note, int width);
+
+// The help screen, from the key table, with no line wider than WIDTH.
+std::vector<std::string> HelpLines(int width);
+// The line under a help screen taller than the terminal: which of its
+// COUNT lines show from FIRST on, and the keys that scroll it.
+std::string HelpScrollLine(std::size_t first, std::size_t shown, std::size_t count, int width);
+
+// TEXT broken at spaces into lines of at most WIDTH columns; a word longer
+// than a line is cut.
+std::vector<std::string> Wrap(const std::string& text, std::size_t width);
 
 }  // namespace dumpdiff

@@ -134,6 +134,13 @@ void Draw(Session& session, const Styles& styles) {
     }
   }
   attrset(A_NORMAL);
+  // The cursor shows only where text is typed (the offset prompt).
+  if (screen.cursor_shown()) {
+    move(screen.cursor_y(), screen.cursor_x());
+    curs_set(1);
+  } else {
+    curs_set(0);
+  }
   refresh();
 }
 

@@ -54,7 +54,7 @@ int RunView(const ViewRequest& request) {
   }
   std::setlocale(LC_ALL, "");
 
-  FilePair files;
+  ViewedFiles files;
   for (int s = 0; s < 2; ++s) {
     files.file[s] = sources[s].get();
     files.size[s] = *sources[s]->known_size();
@@ -67,9 +67,10 @@ int RunView(const ViewRequest& request) {
   options.merge_gap = request.merge_gap;
   options.charset = request.cp932 ? Charset::cp932 : Charset::ascii;
   options.codeset = nl_langinfo(CODESET);
+  // As many threads as the listing takes, with its reads: the reads of all
+  // of them together stay near 4 MiB whatever the count (DefaultReadSize).
   CompareSettings threads;
   threads.threads = request.threads;
-  threads.most_threads = kMostViewThreads;
   options.background.threads = ThreadsOf(threads);
   options.background.window = request.window;
 

@@ -26,8 +26,8 @@ TEST(CoreOptionsTest, BothCoresTakeOneRequestAlike) {
   const Case cases[] = {
       {"threads and reads as asked", 3, dumpdiff::kMostThreads, 4093, 3},
       {"one per processor, the read that follows the count", 0, dumpdiff::kMostThreads, 0, 0},
-      {"the view's limit over many threads asked for", 64, dumpdiff::kMostViewThreads, 0, dumpdiff::kMostViewThreads},
-      {"the view's limit over one per processor", 0, dumpdiff::kMostViewThreads, 0, 0},
+      {"a limit over many threads asked for", 64, 8, 0, 8},
+      {"a limit over one per processor", 0, 8, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

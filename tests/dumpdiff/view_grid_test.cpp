@@ -57,8 +57,9 @@ std::string Hex2(unsigned char c) {
 }
 
 // The rows of one file's pane: `mine` and `theirs` are the columns (kGap for
-// a gap, '\0'-padded past the end is not used: a shorter string has ended).
-std::vector<ExpectedRow> ExpectedPane(const std::string& mine, const std::string& theirs, bool aligned) {
+// a gap; a shorter string has ended). The columns say all that the mode
+// changes: the same-offset mode's have no gaps.
+std::vector<ExpectedRow> ExpectedPane(const std::string& mine, const std::string& theirs) {
   std::vector<ExpectedRow> rows;
   const std::size_t columns = std::max(mine.size(), theirs.size());
   std::uint64_t offset = 0;
@@ -69,6 +70,7 @@ std::vector<ExpectedRow> ExpectedPane(const std::string& mine, const std::string
     row.text = std::string(address) + "  ";
     row.styles = std::string(10, ' ');
     std::string characters;
+    std::string character_styles;  // a differing byte's character is marked too
     bool any = false;
     for (std::size_t c = top; c < top + 16; ++c) {
       const bool mine_has = c < mine.size() && mine[c] != kGap;
@@ -77,6 +79,7 @@ std::vector<ExpectedRow> ExpectedPane(const std::string& mine, const std::string
         row.text += "-- ";
         row.styles += "gg ";
         characters += ' ';
+        character_styles += ' ';
         any = true;
       } else if (mine_has) {
         const unsigned char byte = static_cast<unsigned char>(mine[c]);
@@ -84,20 +87,22 @@ std::vector<ExpectedRow> ExpectedPane(const std::string& mine, const std::string
         const bool differs = !theirs_has || theirs[c] != mine[c];
         row.styles += differs ? "dd " : "   ";
         characters += static_cast<char>(byte >= 0x20 && byte < 0x7f ? byte : '.');
+        character_styles += differs ? 'd' : ' ';
         ++offset;
         any = true;
       } else {
         row.text += "   ";
         row.styles += "   ";
         characters += ' ';
+        character_styles += ' ';
       }
     }
     if (!any) row.text = std::string(10, ' ') + row.text.substr(10);
     row.text += " " + characters;
+    row.styles += " " + character_styles;
     while (!row.text.empty() && row.text.back() == ' ') row.text.pop_back();
     while (!row.styles.empty() && row.styles.back() == ' ') row.styles.pop_back();
     rows.push_back(row);
-    (void)aligned;
   }
   // A pane whose file has ended shows nothing in the rows below.
   while (!rows.empty() && rows.back().text.empty()) rows.pop_back();
@@ -116,7 +121,7 @@ struct Shown {
 Shown Render(const Fixture& f, bool aligned, int width, int height) {
   auto first = MemoryByteSource("a", f.first);
   auto second = MemoryByteSource("b", f.second);
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = first.get();
   files.file[1] = second.get();
   files.size[0] = f.first.size();
@@ -169,7 +174,10 @@ TEST(ViewGrid, EveryFixtureInBothModesAndBothLayouts) {
                                         aligned ? f.aligned_second : Unaligned(f.second)};
         const Shown shown = Render(f, aligned, size.width, size.height);
         for (int s = 0; s < 2; ++s) {
-          const std::vector<ExpectedRow> expected = ExpectedPane(columns[s], columns[1 - s], aligned);
+          if (!aligned) {
+            ASSERT_EQ(columns[s].find(kGap), std::string::npos) << "a gap in the same-offset mode's columns";
+          }
+          const std::vector<ExpectedRow> expected = ExpectedPane(columns[s], columns[1 - s]);
           ASSERT_EQ(shown.lines[s].size(), expected.size()) << "pane " << s;
           for (std::size_t r = 0; r < expected.size(); ++r) {
             EXPECT_EQ(shown.lines[s][r], expected[r].text) << "pane " << s << " row " << r;
@@ -188,7 +196,7 @@ TEST(ViewGrid, EveryFixtureInBothModesAndBothLayouts) {
 TEST(ViewGrid, ShiftJisCharactersWholeAndAcrossARow) {
   const std::string bytes = std::string("AB\x82\xa0") + "CDEFGHIJKLM" + "\x88\x9f" + "XYZ\xb1";
   auto source = MemoryByteSource("a", bytes);
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = files.file[1] = source.get();
   files.size[0] = files.size[1] = bytes.size();
   const Grid grid = BuildSameOffsetGrid(files, 0, 2);
@@ -245,20 +253,20 @@ TEST(ViewGrid, PastFourGiB) {
   const std::uint64_t at = (std::uint64_t{1} << 32) + 0x20;
   SparseSource first("a", at + 0x100, {});
   SparseSource second("b", at + 0x103, {{at + 2, "xyz"}});
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = &first;
   files.file[1] = &second;
   files.size[0] = at + 0x100;
   files.size[1] = at + 0x103;
-  Stretch stretch;
-  stretch.start = Place{at - 0x20, at - 0x20, at - 0x20, 0};
+  AlignmentSpan span;
+  span.start = Place{at - 0x20, at - 0x20, at - 0x20, 0};
   Difference d;
   d.hunk = Hunk{at + 2, 0, at + 2, 3};
   d.column = at + 2;
-  stretch.differences.push_back(d);
-  stretch.known_until = at + 0x103;
-  stretch.known_to_end = true;
-  const Grid aligned = BuildAlignedGrid(files, stretch, at / 16, 2);
+  span.differences.push_back(d);
+  span.known_until = at + 0x103;
+  span.known_to_end = true;
+  const Grid aligned = BuildAlignedGrid(files, span, at / 16, 2);
   ASSERT_EQ(aligned.rows.size(), 2u);
   const PaneRow& a0 = aligned.rows[0].side[0];
   const PaneRow& b0 = aligned.rows[0].side[1];

@@ -56,9 +56,12 @@ constexpr IndexState kRunning{"comparing, past the second", false, 2};
 constexpr IndexState kFirstDropped{"the first dropped", true, 1};
 
 const Case kCases[] = {
-    // next: the first difference that ends after the column.
+    // next: the first difference that begins at or after the column; one
+    // that straddles it is passed over.
     {kAllKept, {Kind::after_column, 0}, Landing::difference, 0, 0, {}, false},
-    {kAllKept, {Kind::after_column, 105}, Landing::difference, 0, 0, {}, false},
+    {kAllKept, {Kind::after_column, 100}, Landing::difference, 0, 0, {}, false},
+    {kAllKept, {Kind::after_column, 105}, Landing::difference, 1, 0, {}, false},
+    {kAllKept, {Kind::after_column, 302}, Landing::no_more, {}, 0, {}, false},
     {kAllKept, {Kind::after_column, 110}, Landing::difference, 1, 0, {}, false},
     {kAllKept, {Kind::after_column, 305}, Landing::no_more, {}, 0, {}, false},
     {kRunning, {Kind::after_column, 305}, Landing::waiting, {}, 0, {Kind::after_column, 305}, false},
@@ -75,6 +78,9 @@ const Case kCases[] = {
     {kAllKept, {Kind::number, 1}, Landing::difference, 1, 0, {}, false},
     {kRunning, {Kind::number, 2}, Landing::waiting, {}, 0, {Kind::number, 2}, false},
     {kFirstDropped, {Kind::number, 0}, Landing::waiting, {}, 0, {Kind::number, 0}, true},
+    // Past the last one: n from the last difference.
+    {kAllKept, {Kind::number, 2}, Landing::no_more, {}, 0, {}, false},
+    {kFirstDropped, {Kind::number, 2}, Landing::no_more, {}, 0, {}, false},
     // The end.
     {kAllKept, {Kind::end, 0}, Landing::end, {}, 0, {}, false},
     {kRunning, {Kind::end, 0}, Landing::waiting, {}, 0, {Kind::end, 0}, false},

@@ -39,6 +39,7 @@ std::vector<Input> InputsNamed(const std::string& name) {
       {"Esc", {Named(NamedKey::escape)}},
       {"Tab", {Named(NamedKey::tab)}},
       {"Space", {Typed(' ')}},
+      {"Ctrl-U", {Typed('\x15')}},
       {"mouse wheel", {Named(NamedKey::wheel_up), Named(NamedKey::wheel_down)}},
   };
   for (const auto& word : kWords) {
@@ -111,7 +112,7 @@ TEST(ViewKeys, EveryKeyTheReaderTakesIsOnTheHelp) {
 
 TEST(ViewKeys, TheHelpScreenShowsEveryEntry) {
   std::string screen;
-  for (const std::string& line : HelpLines()) screen += line + "\n";
+  for (const std::string& line : HelpLines(200)) screen += line + "\n";
   for (const KeyBinding& binding : kKeyBindings) {
     if (binding.names == nullptr) continue;
     EXPECT_NE(screen.find("  " + std::string(binding.names) + " "), std::string::npos) << binding.names;
@@ -149,40 +150,75 @@ OffsetPrompt::Answer TypeIntoPrompt(OffsetPrompt& prompt, const std::string& typ
   return answer;
 }
 
-TEST(ViewKeys, ThePromptTakesEveryHexadecimalDigit) {
+// Every key typed into the prompt either edits the digits or says why it
+// was not taken, and the prompt stays open on an offset it cannot go to.
+TEST(ViewKeys, ThePromptTakesDigitsAndSaysWhyNot) {
   using Kind = OffsetPrompt::Answer::Kind;
+  constexpr std::uint64_t kLarge = std::uint64_t{1} << 48;
   struct Case {
+    std::uint64_t sizes[2];
     int side;
     std::string typed;
     Kind kind;
     int answer_side;
     std::uint64_t offset;
-    std::string message;
+    std::string left;  // the digits still typed
+    std::string note;
   };
   const Case cases[] = {
-      {0, "1f\r", Kind::go, 0, 0x1f, ""},
-      {0, "bEEf\r", Kind::go, 0, 0xbeef, ""},  // b and f are paging keys too
-      {1, "0123456789\r", Kind::go, 1, 0x123456789, ""},
-      {0, "abcdef\tABCDEF\r", Kind::go, 1, 0xabcdefabcdef, ""},
-      {0, "12\b3\r", Kind::go, 0, 0x13, ""},
-      {0, "ffffffffffffffff9\r", Kind::go, 0, ~std::uint64_t{0}, ""},  // 16 digits kept
-      {0, "\b\r", Kind::refused, 0, 0, "not a hexadecimal offset: ''"},
-      {0, "xyz\r", Kind::refused, 0, 0, "not a hexadecimal offset: ''"},
-      {0, "12\x1b", Kind::cancelled, 0, 0, ""},
+      {{0x10000, kLarge}, 0, "1f\r", Kind::go, 0, 0x1f, "", ""},
+      {{0x10000, kLarge}, 0, "bEEf\r", Kind::go, 0, 0xbeef, "", ""},  // b and f are paging keys too
+      {{0x10000, kLarge}, 1, "0123456789\r", Kind::go, 1, 0x123456789, "", ""},
+      {{0x10000, kLarge}, 0, "abcdef\tABCDEF\r", Kind::go, 1, 0xabcdefabcdef, "", ""},
+      {{0x10000, kLarge}, 0, "12\b3\r", Kind::go, 0, 0x13, "", ""},
+      {{0x10000, kLarge}, 0, "12\x15" "3\r", Kind::go, 0, 0x3, "", ""},  // Ctrl-U erases all
+      {{0x10000, kLarge}, 0, "ffff\r", Kind::go, 0, 0xffff, "", ""},       // the last byte
+      // A key refused keeps the digits typed before it and says why.
+      {{0x10000, kLarge}, 0, "1x2\r", Kind::go, 0, 0x12, "", ""},
+      {{0x10000, kLarge}, 0, "xyz", Kind::editing, 0, 0, "", "'z' is not a hexadecimal digit"},
+      {{0x10000, kLarge}, 0, "5q", Kind::editing, 0, 0, "5", "'q' is not a hexadecimal digit"},
+      {{0x10000, kLarge}, 0, "0x", Kind::editing, 0, 0, "0", "the digits alone, without 0x"},
+      {{0x10000, kLarge}, 1, "ffffffffffffffff9", Kind::editing, 0, 0, "ffffffffffffffff", "at most 16 digits"},
+      {{0x10000, kLarge}, 0, "\r", Kind::editing, 0, 0, "", "type a hexadecimal offset, or Esc"},
+      {{0x10000, kLarge}, 0, "1\b\r", Kind::editing, 0, 0, "", "type a hexadecimal offset, or Esc"},
+      // Past the end: not taken, and the prompt says where the file ends.
+      {{0x10000, kLarge}, 0, "10000\r", Kind::editing, 0, 0, "10000", "past the end: the last offset is ffff"},
+      {{0x10000, kLarge}, 1, "ffffffffffffffff\r", Kind::editing, 0, 0, "ffffffffffffffff",
+       "past the end: the last offset is ffffffffffff"},
+      {{0, 5}, 0, "0\r", Kind::editing, 0, 0, "0", "the file is empty"},
+      {{0, 5}, 0, "4\t\r", Kind::go, 1, 4, "", ""},
+      {{0x10000, kLarge}, 0, "12\x1b", Kind::cancelled, 0, 0, "12", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     OffsetPrompt prompt;
-    prompt.Open(c.side);
+    prompt.Open(c.side, c.sizes);
     const OffsetPrompt::Answer answer = TypeIntoPrompt(prompt, c.typed);
     EXPECT_EQ(answer.kind, c.kind);
-    EXPECT_FALSE(prompt.open());
+    EXPECT_EQ(prompt.open(), c.kind == Kind::editing);
     if (c.kind == Kind::go) {
       EXPECT_EQ(answer.side, c.answer_side);
       EXPECT_EQ(answer.offset, c.offset);
+    } else {
+      EXPECT_EQ(prompt.typed(), c.left);
     }
-    EXPECT_EQ(answer.message, c.message);
+    EXPECT_EQ(prompt.note(), c.note);
   }
+}
+
+// The next key after a refusal clears its note; keys that are no input
+// (a resize) keep it.
+TEST(ViewKeys, ThePromptsNoteLastsUntilTheNextKey) {
+  const std::uint64_t sizes[2] = {0x100, 0x100};
+  OffsetPrompt prompt;
+  prompt.Open(0, sizes);
+  TypeIntoPrompt(prompt, "z");
+  EXPECT_FALSE(prompt.note().empty());
+  prompt.Press(Key::resize, 0);
+  EXPECT_FALSE(prompt.note().empty());
+  TypeIntoPrompt(prompt, "1");
+  EXPECT_EQ(prompt.note(), "");
+  EXPECT_EQ(prompt.typed(), "1");
 }
 
 }  // namespace

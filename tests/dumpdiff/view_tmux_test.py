@@ -12,6 +12,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -76,6 +77,21 @@ class Tmux:
 
     def resize(self, width, height):
         self.tmux("resize-window", "-x", str(width), "-y", str(height))
+
+    def cursor(self):
+        """(visible, x, y) of the pane's cursor."""
+        flag, x, y = self.tmux("display-message", "-p", "#{cursor_flag} #{cursor_x} #{cursor_y}").stdout.split()
+        return flag == "1", int(x), int(y)
+
+    def wait_for_cursor(self, test, why=""):
+        deadline = time.monotonic() + WAIT
+        while True:
+            cursor = self.cursor()
+            if test(cursor):
+                return cursor
+            if time.monotonic() > deadline:
+                raise AssertionError("waited %gs for the cursor %s: %s" % (WAIT, why, cursor))
+            time.sleep(0.02)
 
     def alternate_on(self):
         return self.tmux("display-message", "-p", "#{alternate_on}").stdout.strip()
@@ -293,14 +309,15 @@ class View(ViewBase):
         self.term.literal("9003")
         self.term.keys("Enter")
         screen = self.term.wait_for(on_top(1, 0x9003))
-        # The toggle keeps FILE1's offset of the top row.
-        first = top_offsets(screen)[0]
+        # The toggle keeps FILE1's offset of the top row, and the toggle
+        # back the very row it left.
+        before = top_offsets(screen)
+        first = before[0]
         self.term.keys("s")
         screen = self.term.wait_for("same offsets")
         self.assertEqual(top_offsets(screen), (first - first % 16, first - first % 16))
         self.term.keys("s")
-        screen = self.term.wait_for(lambda s: "aligned" in status(s) and top_offsets(s)
-                                    and top_offsets(s)[0] <= first - first % 16 < top_offsets(s)[0] + 16)
+        screen = self.term.wait_for(lambda s: "aligned" in status(s) and top_offsets(s) == before)
         self.term.keys("q")
         self.assert_restored(0)
 
@@ -369,6 +386,173 @@ class View(ViewBase):
         self.assert_restored(2)
 
 
+# Two builds in folders whose long names agree up to the last ones, as a
+# user's two releases do: at 80 columns the names do not fit.
+LONG_FOLDER = "builds/native-module/releases/%s-nightly/x86_64-linux-gnu/lib"
+LONG_NAMES = (LONG_FOLDER % "2026-11-30" + "/libnative-module.so.4.12.0",
+              LONG_FOLDER % "2026-12-07" + "/libnative-module.so.4.13.0")
+
+
+class StatusAndPrompts(ViewBase):
+    """The status line, the headings, the offset prompt and the help screen
+    at 80 columns."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir, width=80, height=24)
+        rng = random.Random(30)
+        self.edits = [(0x100, 0, 8), (0x1200, 16, 0), (0x4000, 5, 9)]
+        self.a, self.b = planted_pair(rng, 0x10000, self.edits)
+        for name, data in zip(LONG_NAMES, (self.a, self.b)):
+            os.makedirs(os.path.join(self.dir, os.path.dirname(name)), exist_ok=True)
+            self.write(name, data)
+        self.write("a", self.a)
+        self.write("b", self.b)
+
+    def prompt_line(self, screen):
+        return screen.rstrip("\n").split("\n")[-1]
+
+    def test_long_names_at_80_and_200_columns(self):
+        hunks = listing("--shifts", *LONG_NAMES, cwd=self.dir)
+        self.assertEqual(len(hunks), len(self.edits))
+        self.view("--shifts", *LONG_NAMES)
+        screen = self.wait_started()
+        # One pane above the other; each heading ends with its own file's name.
+        lines = screen.split("\n")
+        headings = [l for l in lines if l.startswith("...")]
+        self.assertEqual(len(headings), 2, screen)
+        for heading, name in zip(headings, LONG_NAMES):
+            self.assertTrue(name.endswith(heading.strip()[3:]), heading)
+            self.assertIn(os.path.basename(name), heading)
+        # Each difference: its number, its kind and the progress in 80 columns.
+        for k, hunk in enumerate(hunks, 1):
+            kind = hunk.split(" ")[-1]
+            self.term.keys("n")
+            screen = self.term.wait_for(
+                lambda s: re.search(r"hunk %d/%d\b.* %s  compared all$" % (k, len(hunks), kind), status(s))
+                and top_offsets(s) is not None, why="(hunk %d, %s)" % (k, kind))
+            self.assertLessEqual(len(status(screen)), 80)
+        # At 200 columns the hunk is whole as the listing writes it, and
+        # what is left of the names is their files' names.
+        self.term.resize(200, 24)
+        screen = self.term.wait_for(lambda s: shown_difference(s) == (len(hunks), hunks[-1]),
+                                    why="(the last hunk whole)")
+        line = status(screen)
+        self.assertNotIn("builds/", line)
+        self.assertIn("libnative-module.so.4.12.0 | libnative-module.so.4.13.0", line)
+        self.term.resize(80, 24)
+        self.wait_started()
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_the_prompt_says_why_and_shows_the_cursor(self):
+        self.view("a", "b")
+        self.wait_started()
+        self.assertFalse(self.term.cursor()[0], "no cursor outside the prompt")
+        label = "Go to offset in a (hex, Tab: other file): "
+        self.term.keys("o")
+        screen = self.term.wait_for(label.rstrip())
+        visible, x, y = self.term.wait_for_cursor(lambda c: c[0], why="(shown in the prompt)")
+        self.assertEqual((x, y), (len(label), self.term.height - 1))
+        # A key that is no digit is refused, and the prompt says so.
+        self.term.literal("xyz")
+        screen = self.term.wait_for("'z' is not a hexadecimal digit")
+        self.assertTrue(self.prompt_line(screen).startswith(label + "   'z'"), self.prompt_line(screen))
+        self.term.literal("12")
+        screen = self.term.wait_for(lambda s: self.prompt_line(s) == label + "12")
+        self.term.wait_for_cursor(lambda c: c == (True, len(label) + 2, self.term.height - 1),
+                                  why="(after the digits)")
+        # Ctrl-U erases what is typed.
+        self.term.keys("C-u")
+        self.term.wait_for(lambda s: self.prompt_line(s) == label.rstrip())
+        self.term.wait_for_cursor(lambda c: c == (True, len(label), self.term.height - 1), why="(erased)")
+        # Past the end of the 64 KiB file: not taken, and said.
+        self.term.literal("10000")
+        self.term.keys("Enter")
+        screen = self.term.wait_for("past the end: the last offset is ffff")
+        # The label shortens to leave the note room; the digits stay.
+        self.assertEqual(self.prompt_line(screen), "Go to offset in a: 10000   past the end: the last offset is ffff")
+        # Backspace takes the last digit back: 0x1000 is inside.
+        self.term.keys("BSpace")
+        self.term.wait_for(lambda s: self.prompt_line(s) == label + "1000")
+        self.term.keys("Enter")
+        self.term.wait_for(lambda s: "next/prev diff" in self.prompt_line(s) and top_offsets(s) == (0x1000, 0x1000))
+        self.term.wait_for_cursor(lambda c: not c[0], why="(hidden after the prompt)")
+        # Enter with nothing typed keeps the prompt open and says what it wants.
+        self.term.keys("O")
+        self.term.wait_for("Go to offset in b")
+        self.term.keys("Enter")
+        self.term.wait_for("type a hexadecimal offset, or Esc")
+        self.term.keys("Escape")
+        self.term.wait_for(lambda s: "next/prev diff" in self.prompt_line(s))
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def help_words(self, screen):
+        return " ".join(screen.split())
+
+    def test_the_help_scrolls_and_nothing_is_cut(self):
+        # All of the help on a terminal large enough for it.
+        self.term = Tmux(self.dir, width=200, height=60)
+        self.view("a", "b")
+        self.wait_started()
+        self.term.keys("?")
+        whole = self.term.wait_for("any other key closes it")
+        whole_lines = [l.rstrip() for l in whole.rstrip("\n").split("\n")]
+        self.assertEqual(whole_lines[0], "dumpdiff --view: keys")
+        self.assertNotIn("lines 1-", whole)
+        self.term.keys("x")
+        self.wait_started()
+        # At 80x12 it scrolls a line at a time; read it all, line by line.
+        self.term.resize(80, 12)
+        self.term.keys("?")
+        screen = self.term.wait_for(re.compile(r"^lines 1-11 of (\d+)", re.M))
+        count = int(re.search(r"^lines 1-11 of (\d+)", screen, re.M).group(1))
+        self.assertGreater(count, 11)
+        read = []
+        for first in range(1, count - 11 + 2):
+            screen = self.term.wait_for(re.compile(r"^lines %d-%d of %d" % (first, first + 10, count), re.M))
+            lines = screen.rstrip("\n").split("\n")
+            self.assertTrue(all(len(l) <= 80 for l in lines))
+            read.append(lines[0])
+            if first + 10 < count:
+                self.term.keys("Down")
+        read += lines[1:11]
+        self.assertEqual(self.help_words("\n".join(read)), self.help_words("\n".join(whole_lines)))
+        # Down at the end stays; Home, End, Page Down and Page Up move.
+        self.term.keys("Down")
+        self.term.keys("Home")
+        self.term.wait_for(re.compile(r"\Adumpdiff --view: keys\n(.*\n)*lines 1-11 of %d" % count))
+        self.term.keys("NPage")
+        self.term.wait_for(re.compile(r"^lines 11-21 of %d" % count, re.M))
+        self.term.keys("PPage")
+        self.term.wait_for(re.compile(r"^lines 1-11 of %d" % count, re.M))
+        self.term.keys("End")
+        self.term.wait_for(re.compile(r"closes it\.\s*\nlines %d-%d of %d" % (count - 10, count, count)))
+        # Any other key closes it.
+        self.term.keys("x")
+        self.wait_started()
+        self.term.resize(200, 60)
+        self.wait_started()
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_the_too_small_message_wraps(self):
+        self.view("a", "b")
+        self.wait_started()
+        self.term.resize(30, 10)
+        screen = self.term.wait_for("too small")
+        text = " ".join(screen.split())
+        self.assertIn("The terminal is too small (30x10): the view needs 76 columns and 6 lines.", text)
+        self.assertIn("press q to quit", text)
+        self.assertTrue(all(len(l) <= 30 for l in screen.split("\n")))
+        self.term.resize(80, 24)
+        self.wait_started()
+        self.term.keys("q")
+        self.assert_restored(0)
+
+
 class ViewPastFourGiB(ViewBase):
     """A 5 GiB sparse pair with 6 bytes inserted past 2^32: End (stopped once
     with Esc, then let run), back to the start, and the hunk; the process's
@@ -428,6 +612,190 @@ class ViewPastFourGiB(ViewBase):
         self.assert_restored(0)
 
 
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def green_cells(line):
+    """The characters of a captured line (capture-pane -e), each with
+    whether it is drawn in green."""
+    cells, green, i = [], False, 0
+    while i < len(line):
+        m = SGR.match(line, i)
+        if m:
+            for p in (m.group(1) or "0").split(";"):
+                if p in ("0", "39"):
+                    green = False
+                elif p == "32":
+                    green = True
+            i = m.end()
+            continue
+        cells.append((line[i], green))
+        i += 1
+    return cells
+
+
+class ViewColoursOnACompiledPair(ViewBase):
+    """Two builds of one C program (as cli_compiled_test.py makes them), every
+    screen from the start to the end, with --shifts and --merge 64 and in
+    the same-offset mode: a cell is green exactly where its column's two
+    cells differ (a byte against a gap or a blank counts as differing), in
+    the hex and in the character column."""
+
+    def setUp(self):
+        import cli_compiled_test
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir, width=160, height=100)
+        compiler = next((c for c in [os.environ.get("CC"), "cc", "gcc", "clang"] if c and shutil.which(c)), None)
+        if compiler is None:
+            self.skipTest("no C compiler found")
+        for name, added in (("a", False), ("b", True)):
+            self.write(name + ".c", cli_compiled_test.program(added).encode())
+            subprocess.run([compiler, "-O2", "-o", name, name + ".c"], cwd=self.dir, check=True,
+                           capture_output=True)
+
+    def check_screen(self, screen):
+        """The green cells of one screen against its texts; the count of green ones."""
+        lines = screen.split("\n")
+        separator = "".join(c for c, _ in green_cells(lines[0])).index("|")
+        hex_x = [10, separator + 2 + 10]
+        text_x = [x + 3 * 16 + 1 for x in hex_x]
+        green = 0
+        for line in lines[1:]:
+            cells = green_cells(line)
+            cells += [(" ", False)] * (len(lines[0]) + 200 - len(cells))
+            text = "".join(c for c, _ in cells)
+            if not re.match(r"^[0-9a-f]{8}  |^ {8}  ", text) or "|" not in text[58:separator + 1]:
+                continue
+            for c in range(16):
+                pair = [text[x + 3 * c:x + 3 * c + 2] for x in hex_x]
+                for s in (0, 1):
+                    mine, theirs = pair[s], pair[1 - s]
+                    if mine in ("--", "  "):
+                        continue
+                    differs = mine != theirs
+                    where = "row %r column %d file %d: %s against %s" % (text[:8], c, s + 1, mine, theirs)
+                    self.assertEqual(cells[hex_x[s] + 3 * c][1], differs, "hex, " + where)
+                    # (A blank's colour does not show; the capture may drop it.)
+                    if cells[text_x[s] + c][0] != " ":
+                        self.assertEqual(cells[text_x[s] + c][1], differs, "character, " + where)
+                    green += differs
+        return green
+
+    def check_mode(self, *mode):
+        self.term.close()
+        self.term = Tmux(self.dir, width=160, height=100, name="m%d" % len(mode))
+        self.view(*mode, "a", "b")
+        screen = self.wait_started()
+        green, pages = 0, 0
+        while True:
+            # Each page once the comparison has drawn it: no jump waiting,
+            # the status line naming what is on the screen.
+            settled = self.term.wait_for(lambda s: "comparing" not in status(s), colour=True)
+            green += self.check_screen(settled)
+            pages += 1
+            top = top_offsets(self.term.screen())
+            if "compared all" in status(self.term.screen()) and pages > 1 and top == last:
+                break
+            last = top
+            self.term.keys("NPage")
+            self.term.wait_for(lambda s: top_offsets(s) != last or "compared all" in status(s))
+        self.assertGreater(pages, 5)
+        self.assertGreater(green, 0)
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_aligned(self):
+        self.check_mode("--shifts")
+
+    def test_aligned_merged(self):
+        self.check_mode("--shifts", "--merge", "64")
+
+    def test_same_offsets(self):
+        self.check_mode()
+
+
+class ViewManyDifferences(ViewBase):
+    """16 MiB of random bytes against the same with 200,000 one-byte flips
+    spaced evenly: twice the differences that the view keeps. End, N from
+    the end, Home and End again, o into the middle and the steps from there
+    land, in both modes, with the listing's numbers."""
+    SIZE = 16 << 20
+    FLIPS = 200000
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.term = Tmux(self.dir, width=200, height=50)
+        a = random.Random(30).randbytes(self.SIZE)
+        b = bytearray(a)
+        step = self.SIZE // self.FLIPS
+        for k in range(self.FLIPS):
+            b[k * step + step // 2] ^= 0x5a
+        self.write("a", a)
+        self.write("b", bytes(b))
+
+    def landed(self, number, line):
+        return lambda s: shown_difference(s) == (number, line) and "comparing" not in status(s)
+
+    def at_the_end(self, s):
+        rows = [l for l in s.split("\n") if re.match(r"^[0-9a-f]{8}  ", l)]
+        return ("compared all" in status(s) and "comparing" not in status(s) and rows
+                and rows[-1].startswith("%08x" % (self.SIZE - 16)))
+
+    def go_to(self, offset):
+        self.term.keys("o")
+        self.term.wait_for("Go to offset in a")
+        self.term.literal("%x" % offset)
+        self.term.keys("Enter")
+        return self.term.wait_for(lambda s: top_offsets(s) and top_offsets(s)[0] <= offset < top_offsets(s)[0] + 16
+                                  and shown_difference(s) and "comparing" not in status(s))
+
+    def check_mode(self, mode):
+        expected = listing(*mode, "a", "b", cwd=self.dir)
+        self.assertEqual(len(expected), self.FLIPS)
+        self.view(*mode, "a", "b")
+        self.wait_started()
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End)")
+        for k in range(self.FLIPS, self.FLIPS - 40, -1):
+            self.term.keys("N")
+            self.term.wait_for(self.landed(k, expected[k - 1]), why="(N to %d)" % k)
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after Home)")
+        # Into the middle, then End, Home, End: each lands.
+        screen = self.go_to(0x6ed000)
+        number, line = shown_difference(screen)
+        self.assertEqual(expected[number - 1], line)
+        self.term.keys("n")
+        self.term.wait_for(self.landed(number + 1, expected[number]), why="(n after o)")
+        self.term.keys("N")
+        self.term.wait_for(self.landed(number, expected[number - 1]), why="(N after n)")
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after o)")
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        self.term.keys("End")
+        self.term.wait_for(self.at_the_end, why="(End after o, End, Home)")
+        # From the start again, after all that: the first differences in
+        # order, with the listing's numbers.
+        self.term.keys("Home")
+        self.term.wait_for(lambda s: top_offsets(s) == (0, 0))
+        for k in range(1, 41):
+            self.term.keys("n")
+            self.term.wait_for(self.landed(k, expected[k - 1]), why="(n to %d)" % k)
+        self.term.keys("q")
+        self.assert_restored(0)
+
+    def test_aligned(self):
+        self.check_mode(["--shifts"])
+
+    def test_same_offsets(self):
+        self.check_mode([])
+
+
 class NotATerminal(unittest.TestCase):
     def test_not_a_terminal_and_streams(self):
         with tempfile.TemporaryDirectory() as d:
@@ -454,9 +822,10 @@ class NotATerminal(unittest.TestCase):
 
 
 def load_tests(loader, tests, pattern):
-    """The 5 GiB pair runs only when named: it has a ctest entry of its own."""
+    """The 5 GiB pair and the many differences run only when named: each
+    has a ctest entry of its own."""
     suite = unittest.TestSuite()
-    for case in (View, NotATerminal):
+    for case in (View, ViewColoursOnACompiledPair, StatusAndPrompts, NotATerminal):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 

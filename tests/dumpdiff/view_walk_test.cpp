@@ -10,6 +10,7 @@
 
 #include "memory_source.h"
 #include "session_waiter.h"
+#include "view_pair.h"
 #include "scan/scan.h"
 #include "shifts/align.h"
 #include "view/session.h"
@@ -17,52 +18,11 @@
 namespace dumpdiff {
 namespace {
 
-struct Listed {
-  std::uint64_t first_offset, first_length, second_offset, second_length;
-  bool operator==(const Listed& o) const {
-    return first_offset == o.first_offset && first_length == o.first_length && second_offset == o.second_offset &&
-           second_length == o.second_length;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const Listed& l) {
-  return out << l.first_offset << "+" << l.first_length << " " << l.second_offset << "+" << l.second_length;
-}
-
-class HunkList final : public HunkSink {
- public:
-  void OnHunk(const Hunk& h, const HunkContext*, const HunkContext*) override {
-    list.push_back({h.first_offset, h.first_length, h.second_offset, h.second_length});
-  }
-  std::vector<Listed> list;
-};
-
-class RunList final : public ScanSink {
- public:
-  void OnRun(const Run& r) override { list.push_back({r.first, r.last - r.first + 1, r.first, r.last - r.first + 1}); }
-  std::vector<Listed> list;
-};
-
-// FILE2 from FILE1 with `count` random edits of up to 40 bytes; with
-// `same_length`, each replaces as many bytes as it removes.
-std::string Edited(const std::string& a, int count, bool same_length, std::mt19937& rng) {
-  std::string b;
-  std::size_t at = 0;
-  const std::size_t step = a.size() / static_cast<std::size_t>(count);
-  for (int k = 0; k < count; ++k) {
-    const std::size_t offset = static_cast<std::size_t>(k) * step + rng() % (step / 2);
-    const std::size_t removed = same_length ? 1 + rng() % 40 : rng() % 3 == 0 ? 0 : rng() % 40;
-    const std::size_t inserted = same_length ? removed : removed == 0 ? 1 + rng() % 40 : rng() % 40;
-    b += a.substr(at, offset - at);
-    for (std::size_t i = 0; i < inserted; ++i) b += static_cast<char>(rng());
-    at = offset + removed;
-  }
-  return b + a.substr(at);
-}
-
-Listed Of(const Difference& d) {
-  return {d.hunk.first_offset, d.hunk.first_length, d.hunk.second_offset, d.hunk.second_length};
-}
+using dumpdiff_test::Edited;
+using dumpdiff_test::HunkList;
+using dumpdiff_test::Listed;
+using dumpdiff_test::Of;
+using dumpdiff_test::RunList;
 
 void Walk(bool aligned) {
   std::mt19937 rng(aligned ? 7 : 8);
@@ -85,7 +45,7 @@ void Walk(bool aligned) {
   ASSERT_GT(expected.size(), 100u);
   ASSERT_LT(expected.size(), 200u);
 
-  FilePair files;
+  ViewedFiles files;
   files.file[0] = first.get();
   files.file[1] = second.get();
   files.size[0] = a.size();
