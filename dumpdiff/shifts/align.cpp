@@ -395,7 +395,11 @@ Outcome<bool> Aligner::ResolveTie(const Resync& next) {
     const std::uint64_t own_cost = std::max(end.i - tie_.stretch.start[0], end.j - tie_.stretch.start[1]);
     std::uint64_t held_cost = std::max(next.i - at_[0], next.j - at_[1]);
     for (const HeldPart& part : tie_.parts) held_cost += std::max(part.hunk.first_length, part.hunk.second_length);
-    bool readable = end.i <= next.i && next.i - end.i == next.j - end.j && own_cost < held_cost;
+    // The next hunk an insertion or a deletion, so that its cost is its
+    // length (no shorter script of parts), and the one hunk cheaper than it
+    // and the held parts.
+    const bool pure = next.i == at_[0] || next.j == at_[1];
+    bool readable = pure && end.i <= next.i && next.i - end.i == next.j - end.j && own_cost < held_cost;
     for (int s = 0; s < 2; ++s) {
       readable = readable && tie_.stretch.end[s] - tie_.stretch.start[s] <= kMostTieKept;
     }
