@@ -4,6 +4,7 @@
 // terminal's width without losing what they are there to tell.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -418,7 +419,9 @@ TEST_F(ViewSessionTexts, TheHelpScrolls) {
   // Any other key closes it, and does nothing else.
   session.Press(Key::character, 'x');
   screen = Rendered(session);
-  EXPECT_EQ(screen.Line(kHeight - 2).rfind("top 00000000 00000000", 0), 0u) << screen.Line(kHeight - 2);
+  // How many of the offsets' zeros fit depends on how far the comparison
+  // has come (its part of the line is longer once it is done).
+  EXPECT_TRUE(std::regex_search(screen.Line(kHeight - 2), std::regex("^top 0+ 0+  "))) << screen.Line(kHeight - 2);
   EXPECT_EQ(session.top_row(), 0u);
 }
 
