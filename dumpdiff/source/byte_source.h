@@ -71,4 +71,12 @@ inline std::optional<Fault> CheckLengthKept(ByteSource& source) {
 // standard input. The faults: missing, directory, permission, open_failed.
 Outcome<std::unique_ptr<ByteSource>> OpenByteSource(const std::string& name);
 
+// Opens NAME to be read at any offset with a length known from the start,
+// as a view that scrolls back needs: a regular file, an empty one included,
+// or a block device. Anything else is refused without waiting for it (a
+// FIFO that no program writes to is not waited for) with the fault
+// not_positional, whose detail says what NAME is: "a FIFO (a named pipe)",
+// "a /proc file, whose size the system does not know"...
+Outcome<std::unique_ptr<ByteSource>> OpenPositionalSource(const std::string& name);
+
 }  // namespace dumpdiff

@@ -2,12 +2,19 @@
 // read with pread at any offset; a pipe, a FIFO, a terminal, standard input,
 // and a file whose size the system reports as 0 (as /proc does for files
 // that do have bytes) are read as streams, in order, with read.
+// OpenPositionalSource takes only what pread serves, and tells what else a
+// name is without ever waiting for it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "source/byte_source.h"
 
@@ -26,6 +33,11 @@ class Descriptor {
     if (owned_ && fd_ >= 0) close(fd_);
   }
   int get() const { return fd_; }
+  // Hands the descriptor on to a new owner.
+  int release() {
+    owned_ = false;
+    return fd_;
+  }
 
  private:
   int fd_;
@@ -127,7 +139,76 @@ Fault OpenFault(const std::string& name, int error) {
   }
 }
 
+// Kinds of file systems whose files do not know their size: they report 0
+// (or a page) and hold what they make up when read.
+struct UnsizedFileSystem {
+  long magic;
+  const char* what;
+};
+constexpr UnsizedFileSystem kUnsizedFileSystems[] = {
+    {0x9fa0, "a /proc file, whose size the system does not know"},
+    {0x62656572, "a /sys file, whose size the system does not know"},
+    {0x64626720, "a debugfs file, whose size the system does not know"},
+    {0x74726163, "a tracefs file, whose size the system does not know"},
+    {0x62656570, "a configfs file, whose size the system does not know"},
+    {0x73636673, "a securityfs file, whose size the system does not know"},
+};
+constexpr long kPipeFileSystem = 0x50495045;
+
+// What an open descriptor that cannot be read at any offset is, in words
+// for a message; none when it can be.
+std::optional<std::string> StreamKind(int fd, const struct stat& info) {
+  long file_system = 0;
+#ifdef __linux__
+  struct statfs system_info;
+  if (fstatfs(fd, &system_info) == 0) file_system = static_cast<long>(system_info.f_type);
+#endif
+  if (S_ISFIFO(info.st_mode)) {
+    return std::string(file_system == kPipeFileSystem ? "a stream (a pipe), which cannot be scrolled back"
+                                                      : "a FIFO (a named pipe), a stream, which cannot be scrolled back");
+  }
+  if (S_ISSOCK(info.st_mode)) return std::string("a socket, a stream, which cannot be scrolled back");
+  if (S_ISCHR(info.st_mode)) {
+    return std::string(isatty(fd) ? "a terminal, a stream, which cannot be scrolled back"
+                                  : "a character device, read as a stream, which cannot be scrolled back");
+  }
+  if (S_ISBLK(info.st_mode)) return std::nullopt;
+  if (!S_ISREG(info.st_mode)) return std::string("neither a file nor a device");
+  for (const UnsizedFileSystem& unsized : kUnsizedFileSystems) {
+    if (file_system == unsized.magic) return std::string(unsized.what);
+  }
+  if (info.st_size == 0) {
+    // Empty, or a file that does not know its size wherever it lies: one
+    // byte read tells.
+    unsigned char byte;
+    ssize_t got;
+    do {
+      got = pread(fd, &byte, 1, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != 0) return std::string("a file whose size the system does not know (it says 0, yet it has bytes)");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+Outcome<std::unique_ptr<ByteSource>> OpenPositionalSource(const std::string& name) {
+  // Not blocking in open: a FIFO would wait there for a program to write.
+  int fd;
+  do {
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return OpenFault(name, errno);
+  Descriptor owner(fd, true);
+  struct stat info;
+  if (fstat(fd, &info) != 0) return Fault{FaultKind::open_failed, name, SystemText(errno)};
+  if (S_ISDIR(info.st_mode)) return Fault{FaultKind::directory, name, ""};
+  if (std::optional<std::string> kind = StreamKind(fd, info)) return Fault{FaultKind::not_positional, name, *kind};
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Outcome<std::uint64_t> size = LengthOf(fd, name);
+  if (!size.ok()) return Fault{FaultKind::open_failed, name, size.fault().detail};
+  return std::unique_ptr<ByteSource>(std::make_unique<PositionalSource>(name, owner.release(), size.value()));
+}
 
 Outcome<std::unique_ptr<ByteSource>> OpenByteSource(const std::string& name) {
   if (name == "-") {

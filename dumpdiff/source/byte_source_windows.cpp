@@ -220,3 +220,20 @@ Outcome<std::unique_ptr<ByteSource>> OpenByteSource(const std::string& name) {
 }
 
 }  // namespace dumpdiff
+
+namespace dumpdiff {
+
+// On Windows a pipe or a console opens without waiting: what
+// OpenByteSource opens, unless it is a stream.
+Outcome<std::unique_ptr<ByteSource>> OpenPositionalSource(const std::string& name) {
+  if (name == "-") {
+    return Fault{FaultKind::not_positional, name, "standard input, a stream, which cannot be scrolled back"};
+  }
+  Outcome<std::unique_ptr<ByteSource>> opened = OpenByteSource(name);
+  if (opened.ok() && !opened.value()->positional()) {
+    return Fault{FaultKind::not_positional, name, "a stream (a pipe or a device), which cannot be scrolled back"};
+  }
+  return opened;
+}
+
+}  // namespace dumpdiff

@@ -11,6 +11,7 @@ std::string DescribeFault(const Fault& fault) {
     case FaultKind::open_failed: reason = "cannot open"; break;
     case FaultKind::read_error: reason = "read error"; break;
     case FaultKind::changed_length: reason = "changed length during the comparison"; break;
+    case FaultKind::not_positional: reason = "is " + fault.detail; break;
   }
   if (!fault.detail.empty() && (fault.kind == FaultKind::open_failed || fault.kind == FaultKind::read_error)) {
     reason += ": " + fault.detail;

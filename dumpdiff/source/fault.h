@@ -14,6 +14,7 @@ enum class FaultKind {
   open_failed,     // any other reason it cannot be opened (detail says why)
   read_error,      // a read failed (detail says why)
   changed_length,  // shorter or longer than it was when the comparison began
+  not_positional,  // cannot be read at any offset (detail says what it is)
 };
 
 struct Fault {

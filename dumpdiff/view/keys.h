@@ -10,7 +10,7 @@ namespace dumpdiff {
 enum class Key {
   up, down, page_up, page_down, home, end, wheel_up, wheel_down,
   next, previous, go_first, go_second, toggle, help, quit,
-  escape, enter, backspace, erase_typed, tab, character, resize, none,
+  escape, enter, backspace, erase_typed, tab, repaint, mouse, character, resize, none,
 };
 
 // A key that the terminal names rather than a character typed; the reader
@@ -41,12 +41,14 @@ inline constexpr KeyBinding kKeyBindings[] = {
     {Key::end, "G>", NamedKey::end, "End, G, >", "the end"},
     {Key::wheel_up, "", NamedKey::wheel_up, "mouse wheel", "three rows"},
     {Key::wheel_down, "", NamedKey::wheel_down, nullptr, nullptr},
+    {Key::mouse, "m", NamedKey::none, "m", "mouse on or off (off: the terminal's own selection)"},
     {Key::next, "n", NamedKey::none, "n", "next difference"},
     {Key::previous, "Np", NamedKey::none, "N, p", "previous difference"},
     {Key::go_first, "o", NamedKey::none, "o", "go to an offset of FILE1 (hexadecimal; Tab: the other file)"},
     {Key::go_second, "O", NamedKey::none, "O", "go to an offset of FILE2"},
     {Key::toggle, "s", NamedKey::none, "s, Tab", "aligned mode on or off (follow inserted and deleted bytes)"},
     {Key::escape, "", NamedKey::escape, "Esc", "stop a jump that waits for the comparison"},
+    {Key::repaint, "\x0c", NamedKey::none, "Ctrl-L", "draw the screen anew"},
     {Key::help, "?h", NamedKey::none, "?, h", "this help"},
     {Key::quit, "q", NamedKey::none, "q", "quit"},
     {Key::quit, "Q", NamedKey::none, nullptr, nullptr},  // not on the help: q is

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "view/length_watch.h"
+
 namespace dumpdiff {
 
 Session::Session(const ViewedFiles& files, const SessionOptions& options)
@@ -326,7 +328,14 @@ bool Session::Press(Key key, char c) {
   }
   if (!no_key) message_.clear();
   if (!no_key && key != Key::toggle && key != Key::tab) toggled_.reset();
-  // While a jump waits, only Esc (which stops it) and quitting are taken.
+  if (key == Key::mouse) {
+    mouse_ = !mouse_;
+    message_ = mouse_ ? "mouse wheel on (Shift selects in most terminals)"
+                      : "mouse off: the terminal selects and scrolls as its own; m takes the wheel back";
+    return true;
+  }
+  // While a jump waits, only Esc (which stops it), quitting and the
+  // mouse are taken.
   if (waiting() && !no_key && key != Key::escape && key != Key::quit) return true;
   if (Scroll(key)) return true;
   switch (key) {
@@ -396,6 +405,8 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
     facts.fault = DescribeFault(*grid.fault);
   } else if (std::optional<Fault> fault = background.fault()) {
     facts.fault = DescribeFault(*fault);
+  } else if (std::optional<std::string> change = LengthChange(files_, options_.names)) {
+    facts.fault = *change;
   }
   if (!grid.rows.empty()) {
     facts.top[0] = grid.rows.front().side[0].offset;
@@ -416,6 +427,8 @@ StatusFacts Session::GatherStatus(const Grid& grid, int digits) {
   jump_shown_ = waiting();
   facts.progress = jump_progress_;
   facts.first_size = files_.size[0];
+  facts.empty[0] = files_.size[0] == 0;
+  facts.empty[1] = files_.size[1] == 0;
   facts.merge_given = options_.merge_given;
   facts.merge_gap = options_.merge_gap;
   return facts;

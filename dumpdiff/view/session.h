@@ -47,6 +47,9 @@ class Session {
   bool aligned() const { return aligned_; }
   std::uint64_t top_row() const { return top_row_; }
   bool waiting() const { return goal_.kind != Goal::Kind::none; }
+  // Whether the view takes the mouse's wheel (and so its clicks) from the
+  // terminal; m gives them back.
+  bool mouse() const { return mouse_; }
   // The difference that next or previous landed on, until the view moves.
   const std::optional<Difference>& current() const { return current_; }
   // The comparison of the mode shown has reached the end of both files.
@@ -120,6 +123,7 @@ class Session {
   std::optional<ToggledFrom> toggled_;
   std::string message_;
   bool help_ = false;
+  bool mouse_ = true;
   std::size_t help_top_ = 0;  // the help screen's first line shown
   OffsetPrompt prompt_;
   int width_ = 80;

@@ -17,9 +17,10 @@ struct HelpRow {
 };
 constexpr HelpRow kHelpRows[] = {
     {Key::down, Key::up},        {Key::page_down, Key::page_up}, {Key::home, Key::end},
-    {Key::wheel_up, Key::none},  {Key::next, Key::previous},     {Key::go_first, Key::none},
-    {Key::go_second, Key::none}, {Key::erase_typed, Key::none},  {Key::toggle, Key::none},
-    {Key::escape, Key::none},    {Key::help, Key::quit},
+    {Key::wheel_up, Key::none},  {Key::mouse, Key::none},        {Key::next, Key::previous},
+    {Key::go_first, Key::none},  {Key::go_second, Key::none},    {Key::erase_typed, Key::none},
+    {Key::toggle, Key::none},    {Key::escape, Key::none},       {Key::repaint, Key::none},
+    {Key::help, Key::quit},
 };
 constexpr std::size_t kHelpIndent = 2;
 constexpr std::size_t kLeftNamesWidth = 20;
@@ -124,6 +125,12 @@ std::string Compose(const StatusFacts& facts, const Keep& keep) {
     parts.push_back("top " + Hex(*facts.top[0], digits) + " " + Hex(*facts.top[1], digits));
   }
   if (keep.mode) parts.push_back(facts.aligned ? "aligned" : "same offsets");
+  // An empty file's pane is empty: the line says why, whatever else it
+  // gives up.
+  for (int side = 0; side < 2; ++side) {
+    if (!facts.empty[side]) continue;
+    parts.push_back((keep.names ? NameOf(facts, side, keep) : side == 0 ? "FILE1" : "FILE2") + " empty");
+  }
   if (facts.shown) parts.push_back(DifferenceText(facts, *facts.shown, keep));
   parts.push_back(ProgressText(facts, keep));
   if (facts.merge_given && keep.merge) parts.push_back("merge " + std::to_string(facts.merge_gap));

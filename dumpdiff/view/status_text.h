@@ -38,6 +38,7 @@ struct StatusFacts {
   bool waiting = false;                 // a jump waits for the comparison
   std::uint64_t progress = 0;           // where in FILE1 its run is
   std::uint64_t first_size = 0;
+  bool empty[2] = {false, false};       // a file of no bytes, whose pane is empty
   bool merge_given = false;
   std::uint64_t merge_gap = 0;
 };

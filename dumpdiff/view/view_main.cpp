@@ -14,6 +14,7 @@
 #include "source/byte_source.h"
 #include "view/session.h"
 #include "view/terminal.h"
+#include "view/terminal_type.h"
 
 namespace dumpdiff {
 namespace {
@@ -37,19 +38,24 @@ int RunView(const ViewRequest& request) {
       return UsageError("--view needs files that it can read at any offset: standard input ('-') is a stream, "
                         "which cannot be scrolled back");
     }
-    Outcome<std::unique_ptr<ByteSource>> opened = OpenByteSource(request.names[s]);
+    Outcome<std::unique_ptr<ByteSource>> opened = OpenPositionalSource(request.names[s]);
     if (!opened.ok()) {
-      Say(DescribeFault(opened.fault()));
+      const Fault& fault = opened.fault();
+      if (fault.kind == FaultKind::not_positional) {
+        return UsageError("--view needs files that it can read at any offset: '" + request.names[s] + "' is " +
+                          fault.detail);
+      }
+      Say(DescribeFault(fault));
       return kTrouble;
     }
     sources[s] = std::move(opened.value());
-    if (!sources[s]->positional() || !sources[s]->known_size()) {
-      return UsageError("--view needs files that it can read at any offset: '" + request.names[s] +
-                        "' is a stream (a pipe), which cannot be scrolled back");
-    }
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     Say("--view needs a terminal: standard input and standard output must both be one");
+    return kTrouble;
+  }
+  if (std::optional<std::string> problem = TerminalTypeProblem(STDOUT_FILENO)) {
+    Say(*problem + "; set TERM to the terminal's own type (such as xterm-256color)");
     return kTrouble;
   }
   std::setlocale(LC_ALL, "");

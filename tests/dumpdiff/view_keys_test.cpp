@@ -39,6 +39,7 @@ std::vector<Input> InputsNamed(const std::string& name) {
       {"Esc", {Named(NamedKey::escape)}},
       {"Tab", {Named(NamedKey::tab)}},
       {"Space", {Typed(' ')}},
+      {"Ctrl-L", {Typed('L' & 0x1f)}},
       {"Ctrl-U", {Typed('\x15')}},
       {"mouse wheel", {Named(NamedKey::wheel_up), Named(NamedKey::wheel_down)}},
   };

@@ -211,6 +211,25 @@ TEST(ViewStatus, NoDifferenceShown) {
   EXPECT_EQ(line, "top 00a01210 00a01213  aligned  comparing 0073b000 45%, Esc stops");
 }
 
+// An empty file: its pane is empty, and the line says so at any width,
+// by its name while the names fit, else as FILE1 or FILE2.
+TEST(ViewStatus, AnEmptyFileIsNamedEmpty) {
+  StatusFacts facts = SameOffsetTail(kShortNames);
+  facts.shown.reset();
+  facts.top[0].reset();
+  facts.top[1].reset();
+  facts.empty[0] = true;
+  EXPECT_EQ(StatusLine(facts, 200), "same offsets  a.bin empty  compared all  a.bin | b.bin");
+  facts.names = kLongNames;
+  facts.empty[0] = false;
+  facts.empty[1] = true;
+  const std::string narrow = StatusLine(facts, 40);
+  EXPECT_NE(narrow.find("FILE2 empty"), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("compared all"), std::string::npos) << narrow;
+  facts.empty[1] = false;
+  EXPECT_EQ(StatusLine(facts, 200).find("empty"), std::string::npos);
+}
+
 TEST(ViewStatus, CutFromLeftKeepsTheEnd) {
   struct Case {
     std::string text;

@@ -96,6 +96,22 @@ class Tmux:
     def alternate_on(self):
         return self.tmux("display-message", "-p", "#{alternate_on}").stdout.strip()
 
+    def flags(self):
+        """The pane's modes that a program sets with escapes: the cursor
+        shown, and the mouse reported (standard, button or any motion)."""
+        text = self.tmux("display-message", "-p",
+                         "#{cursor_flag} #{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}").stdout
+        cursor, mouse = text.split()
+        return {"cursor shown": cursor == "1", "mouse reported": mouse != "000"}
+
+    def tty(self):
+        return self.tmux("display-message", "-p", "#{pane_tty}").stdout.strip()
+
+    def tty_settings(self):
+        """stty -a of the pane's terminal, read from outside it."""
+        return subprocess.run(["stty", "-a", "-F", self.tty()], capture_output=True, text=True,
+                              check=True).stdout
+
     def close(self):
         self.tmux("kill-server", check=False)
 
@@ -167,6 +183,7 @@ class ViewBase(unittest.TestCase):
         self.assertIn("EXIT=%d" % exit_status, screen)
         self.assertIn("BEFORE-VIEW", screen, "the screen as it was before the view")
         self.assertEqual(self.term.alternate_on(), "0")
+        self.assertEqual(self.term.flags(), {"cursor shown": True, "mouse reported": False})
         with open(os.path.join(self.dir, "stty.before")) as f1, open(os.path.join(self.dir, "stty.after")) as f2:
             self.assertEqual(f1.read(), f2.read(), "stty -a before and after the view")
 
