@@ -22,7 +22,8 @@
 #   - bsdiff on a 64 MiB pair, for the record (it needs about 17 x the file);
 #   - real pairs that it fetches or makes (bench/dumpdiff/make_real_pairs.sh):
 #     two releases of a Go program (esbuild), of a bundled JavaScript
-#     compiler (typescript), a SQLite database and an ext4 image before and
+#     compiler (typescript), a SQLite database, a SQLite table of 250 MB
+#     whose batch touches rows all over it, and an ext4 image before and
 #     after a batch of changes; each beside cat of both files, xdelta3 and
 #     zstd --patch-from --long=31 (time, peak RSS, hunks or patch bytes),
 #     on all the processors and on 2 (taskset -c 0,1).
@@ -33,7 +34,7 @@
 #   scripts/bench-shifts.sh [--quick | --real]
 # --quick: 256 MiB files (64 MiB hard inputs) instead of 2 GiB (512 MiB);
 # about 20 GiB of disk at full size (the dense pairs, 150 MB, are the same
-# for both). --real: only the real pairs (1 GB of disk, the npm registry
+# for both). --real: only the real pairs (1.5 GB of disk, the npm registry
 # reached once). DUMPDIFF_BENCH_DATA: the data folder, shared by every
 # checkout that names it.
 set -euo pipefail
@@ -204,7 +205,7 @@ timed_dense() {
   timed_pairs dense "dense pairs (name, seconds, peak RSS KiB, hunks)" "$dense" sub100 words wordsins tar
 }
 timed_real() {
-  timed_pairs real "real pairs (name, seconds, peak RSS KiB, hunks or patch bytes)" "$real" esbuild typescript sqlite ext4
+  timed_pairs real "real pairs (name, seconds, peak RSS KiB, hunks or patch bytes)" "$real" esbuild typescript sqlite scattered ext4
 }
 export -f measure measure_real warm timed timed_pairs tools_dense tools_real timed_dense timed_real
 export dd runs scratch real dense

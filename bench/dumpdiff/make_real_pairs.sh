@@ -7,6 +7,9 @@
 #               bundled JavaScript compiler, about 9 MB)
 #   sqlite      a SQLite database of about 200 MB, before and after one
 #               batch of inserts, updates and deletes (Debian's sqlite3)
+#   scattered   a SQLite table of about 250 MB filled in random key order,
+#               before and after a batch whose inserts, updates and deletes
+#               are spread evenly over it: pages changed all over the file
 #   ext4        an ext4 image of 512 MiB made by mke2fs -d from a folder of
 #               files, and again after files were added, changed and removed
 #               (e2fsprogs; the same UUID, hash seed and time, so that only
@@ -21,7 +24,7 @@ dir=$1
 # the three bytes of the version).
 esbuild_versions=(0.27.5 0.27.6)
 typescript_versions=(5.6.2 5.6.3)
-stamp="make_real_pairs 1 esbuild ${esbuild_versions[*]} typescript ${typescript_versions[*]}"
+stamp="make_real_pairs 2 esbuild ${esbuild_versions[*]} typescript ${typescript_versions[*]}"
 [ "$(cat "$dir/stamp" 2>/dev/null)" = "$stamp" ] && exit 0
 
 for tool in npm tar sqlite3 mke2fs python3; do
@@ -86,6 +89,37 @@ DELETE FROM orders WHERE id % 389 = 7;
 DELETE FROM event WHERE at < 1650000000 + 41 * 15000;
 WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 30000)
 INSERT INTO event (at, kind, detail) SELECT 1700000000 + x * 7, 'kind ' || (x % 17), 'batch ' || x FROM n;
+COMMIT;
+SQL
+
+# A table of 650,000 rows whose keys come in random order (x times a
+# multiplier modulo a prime: every key once), with a text and a blob
+# column, an index on each of two more columns; then a batch of 30,000
+# inserts at new random keys, 30,000 updates and 30,000 deletes, each
+# taking one row in 20 or so wherever it lies. The blobs are sqlite3's
+# random bytes.
+echo "make_real_pairs: a SQLite table changed all over"
+sqlite3 "$dir/scattered.1" > /dev/null <<'SQL'
+PRAGMA page_size = 4096;
+PRAGMA journal_mode = DELETE;
+CREATE TABLE item (key INTEGER PRIMARY KEY, label TEXT, data BLOB, shelf INTEGER, stamp INTEGER);
+CREATE INDEX item_shelf ON item (shelf, label);
+CREATE INDEX item_stamp ON item (stamp);
+BEGIN;
+WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 650000)
+INSERT INTO item SELECT x * 2654435761 % 4294967311, 'item ' || (x * 7919 % 1000003) || ' of lot ' || (x % 977),
+  randomblob(120 + x * 13 % 200), x * 104729 % 5003, 1600000000 + x * 31 FROM n;
+COMMIT;
+SQL
+cp "$dir/scattered.1" "$dir/scattered.2"
+sqlite3 "$dir/scattered.2" <<'SQL'
+BEGIN;
+WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 30000)
+INSERT OR IGNORE INTO item SELECT (x + 650000) * 2654435761 % 4294967311, 'new item ' || x,
+  randomblob(120 + x * 17 % 200), x * 7 % 5003, 1700000000 + x FROM n;
+UPDATE item SET label = label || ' (revised)', data = randomblob(length(data)), stamp = stamp + 1
+  WHERE key % 21 = 4 AND stamp < 1700000000;
+DELETE FROM item WHERE key % 22 = 9 AND stamp < 1700000000;
 COMMIT;
 SQL
 

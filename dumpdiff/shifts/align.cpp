@@ -29,16 +29,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "compare/first_difference.h"
 #include "shifts/dense_ahead.h"
 #include "shifts/file_pair.h"
 #include "shifts/hunk_refine.h"
+#include "shifts/neighbour_join.h"
 #include "shifts/parallel_agree.h"
 #include "shifts/resync.h"
 #include "shifts/search.h"
 #include "shifts/shape.h"
 #include "shifts/speed.h"
+#include "shifts/tie.h"
+#include "shifts/tie_check.h"
 #include "shifts/try_at_shift.h"
 #include "shifts/try_nearby.h"
 
@@ -47,9 +51,11 @@ namespace {
 
 class Aligner {
  public:
-  Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink)
-      : options_(options), sink_(sink), progress_([&sink](std::uint64_t passed) { sink.OnProgress(passed); }),
-        files_(first, second, options), tables_(first, second, options.window), dense_(files_) {}
+  Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink,
+          NeighbourJoiner* joiner)
+      : options_(options), sink_(sink), joiner_(joiner),
+        progress_([&sink](std::uint64_t passed) { sink.OnProgress(passed); }), files_(first, second, options),
+        tables_(first, second, options.window), dense_(files_) {}
 
   Outcome<AlignSummary> Run();
 
@@ -62,6 +68,17 @@ class Aligner {
     summary_.matched_bytes += same;
   }
   [[nodiscard]] std::optional<Fault> Agree();
+  // The files agree up to at_: the joiner (the sink, when there is one)
+  // learns that the next hunk starts there or later.
+  void Agreed() {
+    JoinerAgreesTo();
+    sink_.OnProgress(at_[0]);
+  }
+  // (A hunk held on a tie comes to the joiner next: the files agree up to
+  // its start.)
+  void JoinerAgreesTo() {
+    if (joiner_ != nullptr) joiner_->AgreesTo(tie_.active ? tie_.stretch.start[0] : at_[0]);
+  }
   // The search's budget grows with the bytes passed since it last grew.
   void GrowBudget() {
     outlast_budget_ = std::min<std::uint64_t>(outlast_budget_ + (at_[0] - budget_from_) / kOutlastShare,
@@ -83,6 +100,9 @@ class Aligner {
   }
   [[nodiscard]] std::optional<Fault> Emit(const Hunk& hunk, const HunkContext* saved_first,
                                           const HunkContext* saved_second);
+  void HandOver(const Hunk& hunk, const HunkContext* first, const HunkContext* second);
+  Outcome<bool> ResolveTie(const Resync& next);
+  void PassTie();
   Outcome<bool> Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context);
   Outcome<bool> CaptureStart(int s, std::uint64_t length) {
     Outcome<bool> held = Capture(s, at_[s], length, start_context_[s]);
@@ -95,6 +115,7 @@ class Aligner {
 
   AlignOptions options_;
   HunkSink& sink_;
+  NeighbourJoiner* joiner_;  // the sink itself, or null
   const ProgressReport progress_;  // the sink's OnProgress(), for the search
   FilePair files_;
   SearchTables tables_;
@@ -114,6 +135,25 @@ class Aligner {
   // closed at the shift of the last.
   DenseAhead dense_;
   std::uint64_t at_shift_streak_ = 0;
+  // The hunk closed at a place kept on a tie (Resync::kept_on_tie), held
+  // back, its parts with their lines, until the next hunk says whether the
+  // files had gone on at the other shift (ResolveTie()); Emit() holds the
+  // parts while `holding_`.
+  struct HeldPart {
+    Hunk hunk;
+    HunkContext context[2];
+    bool has_context[2] = {false, false};
+  };
+  struct HeldTie {
+    bool active = false;
+    TieStretch stretch;  // its start and end, and where the files agree after it
+    std::vector<HeldPart> parts;
+  };
+  HeldTie tie_;
+  bool holding_ = false;
+  // The last Resume() closed the hunk with the rest of the file that goes
+  // on (read to its end: a stream's bytes of it are kept only when short).
+  bool resumed_at_tail_ = false;
 };
 
 // Moves at_ forward while the files agree, to where they stop (or to the
@@ -136,7 +176,7 @@ std::optional<Fault> Aligner::Agree() {
       if (stretch.value().span == 0) break;  // a file is at its end
       Advance(stretch.value().same);
       for (int s = 0; s < 2; ++s) w(s).Reach(at_[s] - std::min(at_[s], kKeepBehind), at_[s]);
-      sink_.OnProgress(at_[0]);
+      Agreed();
       if (stretch.value().same < stretch.value().span) return std::nullopt;
     }
   }
@@ -150,7 +190,7 @@ std::optional<Fault> Aligner::Agree() {
     if (n == 0) return std::nullopt;
     const std::size_t same = FirstDifference(w(0).at(at_[0]), w(1).at(at_[1]), n);
     Advance(same);
-    sink_.OnProgress(at_[0]);
+    Agreed();
     if (same < n) return std::nullopt;
   }
 }
@@ -158,14 +198,21 @@ std::optional<Fault> Aligner::Agree() {
 // Where the files go on together after they stopped agreeing at at_; the
 // lines of the hunk's start are taken on the way.
 Outcome<Resync> Aligner::Resume() {
+  resumed_at_tail_ = false;
   if (files_.AtEnd(0, at_[0]) || files_.AtEnd(1, at_[1])) {
     // One file has ended: the rest of the other is its tail.
+    resumed_at_tail_ = true;
     const int rest = files_.AtEnd(0, at_[0]) ? 1 : 0;
     if (options_.want_context) {
       for (int s = 0; s < 2; ++s) {
         const Outcome<bool> held = CaptureStart(s, rest == s);
         if (!held.ok()) return held.fault();
       }
+    }
+    if (tie_.active) {
+      // The tail may close the hunk held on a tie (ResolveTie()): kept
+      // first, where short, of a stream.
+      if (std::optional<Fault> fault = KeepTieTail(files_, tie_.stretch, rest, at_[rest])) return *fault;
     }
     if (std::optional<Fault> fault = w(rest).Finish()) return *fault;
     return MakeResync(w(0).end(), w(1).end(), 0, true, at_);
@@ -207,7 +254,7 @@ Outcome<bool> Aligner::TakeJudged() {
                                                     follows ? 2 * dense_.asked() : kFirstJudge)) {
         return *fault;
       }
-      sink_.OnProgress(at_[0]);
+      Agreed();
       // The next, judged by the threads while this one is taken: at once, a
       // small piece each (the driver soon needs it), twice as long each time.
       if (dense_.judged()) dense_.JudgeAhead(std::uint64_t{dense_.threads()} * kSmallestJudgePiece);
@@ -274,10 +321,15 @@ Outcome<bool> Aligner::Capture(int s, std::uint64_t offset, std::uint64_t length
 std::optional<Fault> Aligner::Emit(const Hunk& hunk, const HunkContext* saved_first,
                                    const HunkContext* saved_second) {
   if (stop_) return std::nullopt;
-  summary_.Count(hunk);
+  if (!options_.want_context && !holding_) {
+    HandOver(hunk, nullptr, nullptr);
+    return std::nullopt;
+  }
+  HunkContext context[2];
+  const HunkContext* shown[2] = {nullptr, nullptr};
   if (options_.want_context) {
-    HunkContext context[2];
-    const HunkContext* shown[2] = {saved_first, saved_second};
+    shown[0] = saved_first;
+    shown[1] = saved_second;
     const std::uint64_t offsets[2] = {hunk.first_offset, hunk.second_offset};
     const std::uint64_t lengths[2] = {hunk.first_length, hunk.second_length};
     for (int s = 0; s < 2; ++s) {
@@ -286,16 +338,111 @@ std::optional<Fault> Aligner::Emit(const Hunk& hunk, const HunkContext* saved_fi
       if (!held.ok()) return held.fault();
       if (held.value()) shown[s] = &context[s];
     }
-    sink_.OnHunk(hunk, shown[0], shown[1]);
-  } else {
-    sink_.OnHunk(hunk, nullptr, nullptr);
   }
+  if (holding_) {
+    HeldPart part;
+    part.hunk = hunk;
+    for (int s = 0; s < 2; ++s) {
+      part.has_context[s] = shown[s] != nullptr;
+      if (shown[s] != nullptr) part.context[s] = *shown[s];
+    }
+    tie_.parts.push_back(part);
+    return std::nullopt;
+  }
+  HandOver(hunk, shown[0], shown[1]);
+  return std::nullopt;
+}
+
+// Hands a hunk over to the sink and counts it.
+void Aligner::HandOver(const Hunk& hunk, const HunkContext* first, const HunkContext* second) {
+  if (stop_) return;
+  summary_.Count(hunk);
+  sink_.OnHunk(hunk, first, second);
   const std::uint64_t total = summary_.hunks[0] + summary_.hunks[1] + summary_.hunks[2];
   if ((options_.max_hunks != 0 && total >= options_.max_hunks) || !sink_.WantsMore()) {
     stop_ = true;
     summary_.stopped = true;
   }
-  return std::nullopt;
+}
+
+// The parts of the hunk held on a tie go on as they are.
+void Aligner::PassTie() {
+  for (const HeldPart& part : tie_.parts) {
+    HandOver(part.hunk, part.has_context[0] ? &part.context[0] : nullptr,
+         part.has_context[1] ? &part.context[1] : nullptr);
+  }
+  tie_.parts.clear();
+  tie_.active = false;
+}
+
+// With a hunk held on a tie, the next one, from at_ to `next`: where it
+// moves the shift and the files agree at the new shift from the held
+// hunk's start as far as `next` (checked byte for byte: AgreesAfterTie(),
+// which knows a stream's bytes from the held hunk's kept ones and the
+// other file's), the two are one hunk that goes to the new shift at once,
+// handed over here when it costs less (true). Else the held parts go on
+// (false).
+Outcome<bool> Aligner::ResolveTie(const Resync& next) {
+  const std::int64_t moved = static_cast<std::int64_t>(next.j - at_[1]) - static_cast<std::int64_t>(next.i - at_[0]);
+  bool one = false;
+  ShiftedEnd end;
+  // Against a file's tail only when it is short: a stream's is read to its
+  // end, and only a short one is kept (KeepTieTail()); so that a stream's
+  // list is a file's.
+  const bool short_tail = next.i - at_[0] <= kMostTieKept && next.j - at_[1] <= kMostTieKept;
+  if (moved != 0 && (!resumed_at_tail_ || short_tail)) {
+    end = ShiftedAtOnce(tie_.stretch.start, tie_.stretch.end, moved);
+    const std::uint64_t own_cost = std::max(end.i - tie_.stretch.start[0], end.j - tie_.stretch.start[1]);
+    std::uint64_t held_cost = std::max(next.i - at_[0], next.j - at_[1]);
+    for (const HeldPart& part : tie_.parts) held_cost += std::max(part.hunk.first_length, part.hunk.second_length);
+    // The next hunk an insertion or a deletion, so that its cost is its
+    // length (no shorter script of parts), and the one hunk cheaper than it
+    // and the held parts.
+    const bool pure = next.i == at_[0] || next.j == at_[1];
+    bool readable = pure && end.i <= next.i && next.i - end.i == next.j - end.j && own_cost < held_cost;
+    for (int s = 0; s < 2; ++s) {
+      readable = readable && tie_.stretch.end[s] - tie_.stretch.start[s] <= kMostTieKept;
+    }
+    if (readable) {
+      // The end first, from the windows: a run that ends unevenly in the
+      // two files shows there, before its whole length is read again.
+      const std::uint64_t tail = std::min<std::uint64_t>(next.i - end.i, kSolidAgreement);
+      if (next.i - tail >= w(0).begin() && next.j - tail >= w(1).begin()) {
+        const Outcome<std::uint64_t> back = files_.AgreeBefore(next.i, next.j, tail);
+        if (!back.ok()) return back.fault();
+        readable = back.value() == tail;
+      }
+    }
+    if (readable) {
+      tie_.stretch.agreed[0] = at_[0];
+      tie_.stretch.agreed[1] = at_[1];
+      const Outcome<bool> agree = AgreesAfterTie(files_, tie_.stretch, end.i, end.j, next.i - end.i);
+      if (!agree.ok()) return agree.fault();
+      one = agree.value();
+    }
+  }
+  if (!one) {
+    PassTie();
+    return false;
+  }
+  // One hunk from the held one's start to the new shift, with the lines
+  // of the held one's start; the equal bytes after it as far as `next`.
+  HunkContext lines[2];
+  bool has_lines[2];
+  for (int s = 0; s < 2; ++s) {
+    has_lines[s] = !tie_.parts.empty() && tie_.parts.front().has_context[s];
+    if (has_lines[s]) lines[s] = tie_.parts.front().context[s];
+  }
+  std::uint64_t held_first = 0;
+  for (const HeldPart& part : tie_.parts) held_first += part.hunk.first_length;
+  tie_.parts.clear();
+  tie_.active = false;
+  const Hunk joined{tie_.stretch.start[0], end.i - tie_.stretch.start[0], tie_.stretch.start[1], end.j - tie_.stretch.start[1]};
+  // FILE1's bytes from the held hunk's start up to `next` now hold only
+  // the joined hunk's.
+  summary_.matched_bytes += (next.i - tie_.stretch.start[0] - joined.first_length) - (at_[0] - tie_.stretch.start[0] - held_first);
+  HandOver(joined, has_lines[0] ? &lines[0] : nullptr, has_lines[1] ? &lines[1] : nullptr);
+  return true;
 }
 
 // Hands over the hunk from at_ to the resync, split where it is short.
@@ -344,6 +491,7 @@ Outcome<AlignSummary> Aligner::Run() {
       if (at_[s] < w(s).resident_begin()) w(s).ReadAgainFrom(at_[s]);
     }
     if (std::optional<Fault> fault = Agree()) return *fault;
+    JoinerAgreesTo();
     GrowBudget();
     if (files_.AtBothEnds(at_[0], at_[1])) break;
     summary_.differ = true;
@@ -351,7 +499,7 @@ Outcome<AlignSummary> Aligner::Run() {
       summary_.stopped = true;
       return summary_;
     }
-    if (files_.pool() && !options_.want_context) {
+    if (files_.pool() && !options_.want_context && !tie_.active) {
       const Outcome<bool> taken = TakeJudged();
       if (!taken.ok()) return taken.fault();
       if (stop_) return summary_;
@@ -359,13 +507,35 @@ Outcome<AlignSummary> Aligner::Run() {
     }
     const Outcome<Resync> resync = Resume();
     if (!resync.ok()) return resync.fault();
+    bool closed = false;
+    if (tie_.active) {
+      const Outcome<bool> one = ResolveTie(resync.value());
+      if (!one.ok()) return one.fault();
+      closed = one.value();
+    }
     // Differences closed at one shift in a row, however they were.
     const bool same_shift = resync.value().j - resync.value().i == at_[1] - at_[0];
     at_shift_streak_ = same_shift ? at_shift_streak_ + 1 : 0;
-    if (std::optional<Fault> fault = CloseHunk(resync.value())) return *fault;
+    if (!closed) {
+      // A place kept on a tie: its hunk waits for the next (ResolveTie()).
+      holding_ = resync.value().kept_on_tie && !stop_;
+      if (holding_) {
+        tie_.active = true;
+        tie_.stretch.start[0] = at_[0];
+        tie_.stretch.start[1] = at_[1];
+        tie_.stretch.end[0] = resync.value().i;
+        tie_.stretch.end[1] = resync.value().j;
+        if (std::optional<Fault> fault = KeepTieBytes(files_, tie_.stretch)) return *fault;
+      }
+      const std::optional<Fault> fault = CloseHunk(resync.value());
+      holding_ = false;
+      if (fault) return *fault;
+    }
     if (stop_) return summary_;
     Pass(resync.value().i, resync.value().j, resync.value().agree);
   }
+  if (tie_.active) PassTie();
+  if (stop_) return summary_;
   for (int s = 0; s < 2; ++s) {
     if (std::optional<Fault> fault = w(s).Finish()) return *fault;
   }
@@ -381,8 +551,18 @@ Outcome<AlignSummary> Align(ByteSource& first, ByteSource& second, const AlignOp
   AlignOptions checked = options;
   checked.window = std::min(std::max(checked.window, kSmallestWindow), kLargestWindow);
   checked.read_size = std::max<std::size_t>(checked.read_size, 1);
-  Aligner aligner(first, second, checked, sink);
-  return aligner.Run();
+  if (checked.stop_at_first_difference) {
+    // Only whether the files differ: nothing to join.
+    Aligner aligner(first, second, checked, sink, nullptr);
+    return aligner.Run();
+  }
+  // The hunks go through the joiner, which counts them against max_hunks.
+  NeighbourJoiner joiner(checked.max_hunks, sink);
+  checked.max_hunks = 0;
+  Aligner aligner(first, second, checked, joiner, &joiner);
+  const Outcome<AlignSummary> aligned = aligner.Run();
+  if (!aligned.ok()) return aligned;
+  return joiner.Finish(aligned.value());
 }
 
 }  // namespace dumpdiff

@@ -14,6 +14,7 @@ Resync MakeResync(std::uint64_t i, std::uint64_t j, std::uint64_t agree, bool to
   resync.agree = agree;
   resync.solid = agree >= kSolidAgreement || to_both_ends;
   resync.cost = std::max(i - base[0], j - base[1]);
+  resync.keeps_shift = i - base[0] == j - base[1];
   return resync;
 }
 
@@ -34,7 +35,10 @@ bool Better(const Resync& c, const Resync& b) {
   if (outlasts(c, b)) return true;
   if (outlasts(b, c)) return false;
   if (c.cost != b.cost) return c.cost < b.cost;
-  if (c.reach != 0 && b.reach != 0 && c.reach != b.reach) return c.reach > b.reach;
+  if (c.reach != 0 && b.reach != 0) {
+    if (c.reach != b.reach) return c.reach > b.reach;
+    if (c.keeps_shift != b.keeps_shift) return c.keeps_shift;
+  }
   return c.i + c.j < b.i + b.j;
 }
 

@@ -21,6 +21,12 @@ struct Resync {
   // How far the files agree from here, measured further only to settle a
   // tie between two solid places (tie.h); 0 until then.
   std::uint64_t reach = 0;
+  // The place is on the diagonal of the hunk's start: the files go on at
+  // the shift they had before it.
+  bool keeps_shift = false;
+  // It keeps the shift only by the tie rule (Better()): a place on another
+  // diagonal was as cheap and agreed as far as measured (NoteTie()).
+  bool kept_on_tie = false;
 };
 
 // The one way a place to resume is made: at FILE1's i and FILE2's j, after a
@@ -33,7 +39,10 @@ Resync MakeResync(std::uint64_t i, std::uint64_t j, std::uint64_t agree, bool to
 // a short agreement on another diagonal wins; else the cheaper; of one
 // cost, the one that agrees longer where both were measured (tie.h: in a
 // run of one value a write is a change in place, not an insertion that a
-// deletion must undo where the run ends); else the earlier.
+// deletion must undo where the run ends); where both agree as far as that
+// measure goes, the one that keeps the shift (nothing in reach says the
+// shift changed: a write into a run longer than the measure); else the
+// earlier.
 bool Better(const Resync& c, const Resync& b);
 
 // The step (bytes past base in each file) up to which a search goes on

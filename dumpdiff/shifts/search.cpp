@@ -103,10 +103,13 @@ std::optional<Fault> Search::Offer(const Resync& candidate) {
     if (std::optional<Fault> fault = MeasureTie(files_, c, *best_)) return fault;
   }
   if (!best_ || Better(c, *best_)) {
+    if (best_) NoteTie(c, *best_);
     best_ = c;
     exact_limit_ = SearchLimit(c, base_);
     limit_ = std::max(exact_limit_, OutlastLimit(c, outlast_budget_));
     settle_tried_ = false;
+  } else {
+    NoteTie(*best_, c);
   }
   return std::nullopt;
 }

@@ -47,8 +47,16 @@ constexpr std::uint64_t kOutlastShare = 16;
 // Two solid places of one cost on different diagonals: the one that agrees
 // longer wins, measured up to one part in kTieReachShare of the window
 // (which a stream's window always has room to read ahead: its quarter of
-// slack); where both agree as far, the earlier.
+// slack); where both agree as far, the one that keeps the shift, then the
+// earlier.
 constexpr std::uint64_t kTieReachShare = 4;
+
+// A hunk kept at its shift on such a tie waits for the next: where that one
+// moves the shift and the files agree at the new shift from the first
+// one's start, the two are one (an insertion into a long run). Only for a
+// held hunk of at most this many bytes in each file, whose bytes a stream
+// keeps for the check.
+constexpr std::uint64_t kMostTieKept = 64 * 1024;
 
 // Every position this far from where the files stopped agreeing is
 // fingerprinted; beyond it only the far anchors are.
@@ -118,5 +126,12 @@ constexpr std::uint64_t kLeastFarTable = 16;
 
 // Stretches whose two lengths multiply to at most this are split.
 constexpr std::size_t kRefineCells = 16384;
+
+// ---- Neighbours: hunks joined where one costs less -------------------------
+
+// Hunks that might still join a later one wait for it (neighbour_join.h);
+// past this many the oldest goes on as it is, so that memory stays bounded
+// where thousands of insertions (or deletions) lie a few bytes apart.
+constexpr std::size_t kMostHeldHunks = 4096;
 
 }  // namespace dumpdiff

@@ -36,7 +36,12 @@ Outcome<std::optional<Resync>> TryNearby(FilePair& files, const std::uint64_t at
       if (best) {
         if (std::optional<Fault> fault = MeasureTie(files, place, *best)) return *fault;
       }
-      if (!best || Better(place, *best)) best = place;
+      if (!best || Better(place, *best)) {
+        if (best) NoteTie(place, *best);
+        best = place;
+      } else {
+        NoteTie(*best, place);
+      }
     }
     if (best) return best;
   }

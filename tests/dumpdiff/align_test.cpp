@@ -269,6 +269,124 @@ TEST(Align, AWriteIntoALongRunIsClosedWhereTheFilesAgreeAgain) {
   }
 }
 
+// A write into a run that goes on for longer than the window after it: the
+// files agree again at the same shift right after the write, and an
+// insertion of its length agrees as far as the window lets either be
+// measured; only the run's end, out of reach, would show the insertion to
+// need a deletion as long. Of the two, the place that keeps the shift wins:
+// one changed hunk. The same on every thread count and for streams.
+TEST(Align, AWriteIntoARunLongerThanTheWindowKeepsTheShift) {
+  const struct {
+    const char* name;
+    std::string unit;
+  } fills[] = {{"zeros", std::string(1, '\0')},
+               {"0xff", std::string(1, '\xff')},
+               {"a 4-byte pattern", std::string("\x01\x02\x03\x04", 4)}};
+  const std::size_t window = dumpdiff::kSmallestWindow;
+  for (const auto& fill : fills) {
+    std::string run;
+    while (run.size() < 16 * window) run += fill.unit;
+    const std::string first = RandomBytes(64 * KiB, 60) + run + RandomBytes(64 * KiB, 61);
+    for (std::uint64_t length : {std::uint64_t{1}, std::uint64_t{5}, std::uint64_t{100}, std::uint64_t{4096}}) {
+      const std::uint64_t at = 64 * KiB + 8 * window;
+      std::string written = RandomBytes(length, 62 + length);
+      // No written byte occurs in the run: the write is one changed hunk in
+      // every shortest script.
+      for (char& c : written) {
+        if (fill.unit.find(c) != std::string::npos) c = '\x55';
+      }
+      std::string second = first;
+      second.replace(at, length, written);
+      for (unsigned threads : {0u, 1u, 4u}) {
+        SCOPED_TRACE(std::string(fill.name) + ", " + std::to_string(length) + " bytes written, " +
+                     (threads == 0 ? "streams" : std::to_string(threads) + " threads"));
+        AlignOptions options;
+        options.window = window;
+        options.threads = std::max(threads, 1u);
+        const Result result = AlignStrings(first, second, options, threads == 0);
+        EXPECT_EQ(CheckHunks(first, second, result.hunks), "");
+        EXPECT_EQ(result.hunks, (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(result.hunks);
+      }
+    }
+  }
+}
+
+// Bytes inserted into such a run, or deleted from it: where the place is
+// chosen the insertion (or deletion) agrees as far as a write of its length
+// does, and the shift is kept; where the run ends, the files agree again
+// only after a hunk that moves the shift by the inserted length, and the
+// files agree at that shift from the start of the first hunk: the two are
+// one hunk of the inserted (deleted) bytes. Files are read again for the
+// check; of a stream, the held hunk's bytes are kept and the rest are the
+// other file's: the same list.
+TEST(Align, AnInsertionIntoARunLongerThanTheWindowIsOneHunk) {
+  const struct {
+    const char* name;
+    std::string unit;
+  } fills[] = {{"zeros", std::string(1, '\0')},
+               {"0xff", std::string(1, '\xff')},
+               {"a 4-byte pattern", std::string("\x01\x02\x03\x04", 4)}};
+  const std::size_t window = dumpdiff::kSmallestWindow;
+  for (const auto& fill : fills) {
+    for (std::uint64_t run_length : {std::uint64_t{8 * window}, std::uint64_t{window / 2}}) {
+      // The run ends before random bytes, or with the files: then the second
+      // hunk is the longer file's tail (a stream's, kept before it is read
+      // to its end).
+      for (bool to_the_end : {false, true}) {
+        std::string run;
+        while (run.size() < run_length) run += fill.unit;
+        const std::string first = RandomBytes(64 * KiB, 70) + run + (to_the_end ? "" : RandomBytes(64 * KiB, 71));
+        const std::uint64_t at = 64 * KiB + 4 * (run.size() / 8);
+        for (std::uint64_t length : {std::uint64_t{100}, std::uint64_t{1000}, std::uint64_t{4096}}) {
+          std::string added = RandomBytes(length, 72 + length);
+          for (char& c : added) {
+            if (fill.unit.find(c) != std::string::npos) c = '\x55';
+          }
+          std::string inserted = first;
+          inserted.insert(at, added);
+          // The pattern's bytes cut whole, so that the run goes on in step.
+          const std::uint64_t cut = length / 4 * 4;
+          const std::string deleted = first.substr(0, at) + first.substr(at + cut);
+          // Which of the two are streams: neither (on 1 and 4 threads), one,
+          // the other, both.
+          const struct {
+            int streams;
+            unsigned threads;
+          } readers[] = {{0, 1}, {0, 4}, {1, 1}, {2, 1}, {3, 1}};
+          for (const auto& reader : readers) {
+            SCOPED_TRACE(std::string(fill.name) + ", run of " + std::to_string(run.size()) +
+                         (to_the_end ? " to the end, " : ", ") + std::to_string(length) + " bytes, streams " +
+                         std::to_string(reader.streams) + ", " + std::to_string(reader.threads) + " threads");
+            AlignOptions options;
+            options.window = window;
+            options.threads = reader.threads;
+            for (const std::string* second : {static_cast<const std::string*>(&inserted), &deleted}) {
+              const std::unique_ptr<dumpdiff::ByteSource> a = Source("a", first, reader.streams & 1);
+              const std::unique_ptr<dumpdiff::ByteSource> b = Source("b", *second, reader.streams & 2);
+              HunkList list;
+              ASSERT_TRUE(Align(*a, *b, options, list).ok());
+              EXPECT_EQ(CheckHunks(first, *second, list.hunks), "");
+              const std::uint64_t cost = second == &inserted ? length : cut;
+              if (reader.streams != 3 || run.size() < window) {
+                ASSERT_EQ(list.hunks.size(), 1u) << DescribeHunks(list.hunks);
+                EXPECT_EQ(EditCost(list.hunks), cost) << DescribeHunks(list.hunks);
+                if (second == &inserted) {
+                  EXPECT_EQ(list.hunks[0], (Hunk{at, 0, at, length}));
+                }
+              } else {
+                // Both streams, whose windows no longer hold the run's start:
+                // a change and, where the run ends, an insertion (a deletion)
+                // as long.
+                EXPECT_LE(EditCost(list.hunks), 2 * cost) << DescribeHunks(list.hunks);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Where the files end in a run longer than the window, the place where they
 // agree again does not depend on how far the threads or the stream had read.
 // (Of one cost, a write and an insertion of its length are told apart by
@@ -296,10 +414,9 @@ TEST(Align, TheListAfterALongRunIsTheSameForEveryThreadCountAndAStream) {
       if (window == dumpdiff::kDefaultWindow) {
         EXPECT_EQ(lists[0], (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(lists[0]);
       } else {
-        // At the smallest window a write and an insertion of its length may
-        // agree as far as it lets them be measured: then the earlier wins,
-        // and a deletion as long follows where the run ends.
-        EXPECT_LE(EditCost(lists[0]), 2 * length) << DescribeHunks(lists[0]);
+        // At the smallest window a write and an insertion of its length
+        // agree as far as it lets them be measured: the shift is kept.
+        EXPECT_EQ(lists[0], (std::vector<Hunk>{{at, length, at, length}})) << DescribeHunks(lists[0]);
       }
     }
   }

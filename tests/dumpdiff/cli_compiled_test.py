@@ -19,7 +19,7 @@ import unittest
 
 import cli_test
 from cli_test import Folder
-from cli_shifts_test import check_hunks, joined, parse_hunks
+from cli_shifts_test import cheaper_joined, check_hunks, joined, parse_hunks
 
 COMPILER = None
 
@@ -83,6 +83,9 @@ class CompiledPrograms(Folder):
         self.assertEqual(code, 1, err)
         hunks = parse_hunks(out)
         check_hunks(a, b, hunks)
+        # No insertion and deletion close together where one change is
+        # cheaper: no two neighbours that cost less joined.
+        self.assertIsNone(cheaper_joined(hunks))
         # The code moved and its pointers changed: more than the function's
         # own bytes differ, but most of the program is matched.
         self.assertGreater(len(hunks), 1)
@@ -93,6 +96,7 @@ class CompiledPrograms(Folder):
         # same list turned round, the same list.
         code, out_back, _ = self.dumpdiff("--shifts", "b", "a")
         check_hunks(b, a, parse_hunks(out_back))
+        self.assertIsNone(cheaper_joined(parse_hunks(out_back)))
         for args in [("--threads", "3"), ("--chunk-size", "4096")]:
             self.assertEqual(self.dumpdiff("--shifts", *args, "a", "b")[1], out, args)
         self.assertEqual(self.dumpdiff("--shifts", "a", "-", stdin_bytes=b)[1], out)

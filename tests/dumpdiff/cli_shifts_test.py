@@ -64,6 +64,15 @@ def cost(hunks):
     return sum(max(n, m) for _, n, _, m in hunks)
 
 
+def cheaper_joined(hunks):
+    """The first two neighbours that one changed hunk over both and the equal
+    bytes between them would list for less, or None."""
+    for (i, n, j, m), (i2, n2, j2, m2) in zip(hunks, hunks[1:]):
+        if max(i2 + n2 - i, j2 + m2 - j) < max(n, m) + max(n2, m2):
+            return (i, n, j, m), (i2, n2, j2, m2)
+    return None
+
+
 def hunk_line(i, n, j, m):
     side = lambda o, l: "%08x" % o if l == 0 else "%08x-%08x" % (o, o + l - 1)
     kind = "inserted" if n == 0 else "deleted" if m == 0 else "changed"
@@ -499,6 +508,48 @@ class ShiftsPastFourGiB(Folder):
         self.assertEqual(code, 1)
         self.assertEqual(err, summary("2 hunks: 0 changed, 1 inserted (3 bytes), 1 deleted (5 bytes); "
                                       "5368709115 bytes matched"))
+
+
+class ShiftsLongRuns(Folder):
+    """Writes into a run of zeros far longer than the window, at the default
+    window: the files agree again at the shift they had, and one changed hunk
+    lists the write (an insertion of its length agrees as far as the window
+    lets either be measured, and would need a deletion as long where the run
+    ends, half a gibibyte later); an insertion there is one inserted hunk."""
+
+    def test_writes_into_a_gibibyte_of_zeros(self):
+        size, at = 1 << 30, 1 << 29
+        self.write_sparse("a", size, [])
+        rng = random.Random(31)
+        for length in (1, 5, 100, 4096):
+            written = bytes(rng.randrange(1, 256) for _ in range(length))
+            self.write_sparse("b", size, [(at, written)])
+            for args in ((), ("--threads", "1")):
+                with self.subTest(length=length, args=args):
+                    code, out, err = self.dumpdiff("--shifts", *args, "a", "b")
+                    self.assertEqual(out, hunk_line(at, length, at, length))
+                    self.assertEqual(code, 1)
+        # Inserted instead: as cheap as a write where the place is chosen,
+        # told apart where the run ends, half a gibibyte on: one insertion.
+        for length in (1000, 4096):
+            inserted = bytes(rng.randrange(1, 256) for _ in range(length))
+            self.write_sparse("c", size + length, [(at, inserted)])
+            code, out, err = self.dumpdiff("--shifts", "a", "c")
+            self.assertEqual(out, hunk_line(at, 0, at, length))
+            code, out, err = self.dumpdiff("--shifts", "c", "a")
+            self.assertEqual(out, hunk_line(at, length, at, 0))
+        # FILE1 read as a stream: the same list.
+        with open(os.path.join(self.dir, "a"), "rb") as stream:
+            done = subprocess.run([cli_test.DUMPDIFF, "--shifts", "-", "b"], cwd=self.dir, stdin=stream,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(done.stdout.decode(), hunk_line(at, 4096, at, 4096))
+        self.assertEqual(done.returncode, 1)
+        # And the insertion: the run's start is far behind the stream's
+        # window, but the written bytes were kept and the rest is FILE2's.
+        with open(os.path.join(self.dir, "a"), "rb") as stream:
+            done = subprocess.run([cli_test.DUMPDIFF, "--shifts", "-", "c"], cwd=self.dir, stdin=stream,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(done.stdout.decode(), hunk_line(at, 0, at, 4096))
 
 
 if __name__ == "__main__":

@@ -57,7 +57,7 @@ Resync Measured(std::uint64_t i, std::uint64_t j, std::uint64_t reach) {
   return place;
 }
 
-TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLongerThenTheEarlier) {
+TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLongerThenAtTheShiftThenTheEarlier) {
   // A short agreement: 3 bytes changed, then 40 equal ones.
   const Resync chance = MakeResync(1003, 5003, 40, false, kBase);
   struct Case {
@@ -75,7 +75,15 @@ TEST(ResyncTest, BetterPrefersWhatOutlastsAShortAgreementThenTheCheaperThenTheLo
       // Both measured further: the one that agrees longer, then the nearer.
       {"same cost, measured: the longer", Measured(1006, 5006, 200000), Measured(1000, 5006, 100000), true},
       {"same cost, measured: not the shorter", Measured(1000, 5006, 100000), Measured(1006, 5006, 200000), false},
-      {"same cost, measured as long: the nearer the start", Measured(1000, 5006, 100000),
+      // As long as measured: the one that keeps the shift (FILE2 4000 bytes
+      // on), then the nearer the start.
+      {"same cost, measured as long: the one at the shift", Measured(1006, 5006, 100000),
+       Measured(1000, 5006, 100000), true},
+      {"same cost, measured as long: not the one off the shift", Measured(1000, 5006, 100000),
+       Measured(1006, 5006, 100000), false},
+      {"same cost, measured as long, both off the shift: the nearer the start", Measured(1000, 5006, 100000),
+       Measured(1006, 5005, 100000), true},
+      {"same cost, measured: the longer even off the shift", Measured(1000, 5006, 200000),
        Measured(1006, 5006, 100000), true},
       {"same cost and place: not better", MakeResync(1006, 5006, kSolidAgreement, false, kBase),
        MakeResync(1006, 5006, kSolidAgreement, false, kBase), false},

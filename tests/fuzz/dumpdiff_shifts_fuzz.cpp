@@ -16,6 +16,8 @@
 #include <string>
 
 #include "shifts/align.h"
+#include "shifts/neighbour_join.h"
+#include "shifts/shape.h"
 #include "dense_pairs.h"
 #include "dumpdiff_fuzz_check.h"
 #include "hunk_checker.h"
@@ -122,6 +124,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (h.kind() == dumpdiff::HunkKind::inserted) inserted += h.second_length;
     if (h.kind() == dumpdiff::HunkKind::deleted) deleted += h.first_length;
   }
+  // No two neighbours cost less as one changed hunk (unless more hunks
+  // waited than the joiner holds).
+  if (sink.hunks.size() <= dumpdiff::kMostHeldHunks) {
+    for (std::size_t k = 1; k < sink.hunks.size(); ++k) {
+      CHECK(!dumpdiff::JoinIsCheaper(sink.hunks[k - 1], sink.hunks[k]),
+            "neighbours cheaper joined: " + dumpdiff_test::DescribeHunks({sink.hunks[k - 1], sink.hunks[k]}));
+    }
+  }
   CHECK(std::equal(counts, counts + 3, summary.hunks), "");
   CHECK(changed[0] == summary.changed_first_bytes && changed[1] == summary.changed_second_bytes, "");
   CHECK(inserted == summary.inserted_bytes && deleted == summary.deleted_bytes, "");
@@ -141,6 +151,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(outcome1.ok(), "");
     CHECK(sink1.hunks == sink.hunks, "another list on one thread: " + dumpdiff_test::DescribeHunks(sink1.hunks));
     CHECK(outcome1.value().matched_bytes == summary.matched_bytes, "");
+  }
+  // The same list with one of the two a stream as from files (both
+  // streams may differ: past their windows neither holds a long run's
+  // start, see the tie's check).
+  if (streams == 1 || streams == 2) {
+    auto a0 = dumpdiff_test::Source("a", first, false);
+    auto b0 = dumpdiff_test::Source("b", second, false);
+    CheckingSink sink0(first, second);
+    auto outcome0 = dumpdiff::Align(*a0, *b0, options, sink0);
+    CHECK(outcome0.ok(), "");
+    CHECK(sink0.hunks == sink.hunks, "another list from files: " + dumpdiff_test::DescribeHunks(sink0.hunks));
   }
   return 0;
 }
