@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "compare/first_difference.h"
@@ -40,7 +39,6 @@
 #include "shifts/parallel_agree.h"
 #include "shifts/resync.h"
 #include "shifts/search.h"
-#include "shifts/search_ahead.h"
 #include "shifts/shape.h"
 #include "shifts/speed.h"
 #include "shifts/tie.h"
@@ -57,13 +55,7 @@ class Aligner {
           NeighbourJoiner* joiner)
       : options_(options), sink_(sink), joiner_(joiner),
         progress_([&sink](std::uint64_t passed) { sink.OnProgress(passed); }), files_(first, second, options),
-        tables_(first, second, options.window), dense_(files_) {
-    // Searches ahead where the threads read at any offset and no lines are
-    // kept (as for the judging ahead).
-    if (files_.pool() && !options_.want_context) {
-      ahead_ = std::make_unique<SearchAhead>(first, second, options_, files_.threads() - 1);
-    }
-  }
+        tables_(first, second, options.window), dense_(files_) {}
 
   Outcome<AlignSummary> Run();
 
@@ -94,8 +86,6 @@ class Aligner {
     budget_from_ = at_[0];
   }
   Outcome<Resync> Resume();
-  std::optional<Resync> TakeSearched();
-  void AskAhead(const Resync& found);
   Outcome<bool> TakeJudged();
   [[nodiscard]] std::optional<Fault> HoldNearby();
   [[nodiscard]] std::optional<Fault> CloseHunk(const Resync& resync);
@@ -145,10 +135,6 @@ class Aligner {
   // closed at the shift of the last.
   DenseAhead dense_;
   std::uint64_t at_shift_streak_ = 0;
-  // The searches made ahead, and the shifts that the last searches started
-  // from or went to, the latest first.
-  std::unique_ptr<SearchAhead> ahead_;
-  std::vector<std::int64_t> ahead_shifts_;
   // The hunk closed at a place kept on a tie (Resync::kept_on_tie), held
   // back, its parts with their lines, until the next hunk says whether the
   // files had gone on at the other shift (ResolveTie()); Emit() holds the
@@ -243,52 +229,10 @@ Outcome<Resync> Aligner::Resume() {
   const Outcome<std::optional<Resync>> nearby = TryNearby(files_, at_);
   if (!nearby.ok()) return nearby.fault();
   if (nearby.value()) return *nearby.value();
-  if (std::optional<Resync> taken = TakeSearched()) return *taken;
   Search search(files_, tables_, progress_, at_, outlast_budget_);
   const Outcome<Resync> found = search.Run();
   outlast_budget_ -= std::min(outlast_budget_, search.further());
-  if (found.ok()) AskAhead(found.value());
   return found;
-}
-
-// The search from at_ made ahead, where its run is the one this search
-// would make (SearchAhead::Take()), with the windows holding its hunk and
-// agreement as after a search of the driver's own. Not for a place kept on
-// a tie, nor while one is held, whose checks read the windows.
-std::optional<Resync> Aligner::TakeSearched() {
-  if (!ahead_ || tie_.active) return std::nullopt;
-  const std::optional<SearchAhead::Found> found = ahead_->Take(at_, outlast_budget_);
-  if (!found) return std::nullopt;
-  const Resync& place = found->resync;
-  if (place.kept_on_tie || place.i - at_[0] > kSearchAheadHunk || place.j - at_[1] > kSearchAheadHunk) {
-    return std::nullopt;
-  }
-  const std::uint64_t keep[2] = {at_[0] - std::min(at_[0], kKeepBehind), at_[1] - std::min(at_[1], kKeepBehind)};
-  const std::uint64_t want[2] = {place.i + place.agree + kTryReach, place.j + place.agree + kTryReach};
-  if (files_.FillInPieces(keep, want, keep)) return std::nullopt;  // the driver's search meets the fault
-  for (int s = 0; s < 2; ++s) {
-    if (w(s).end() < want[s] && !w(s).ended()) return std::nullopt;
-  }
-  outlast_budget_ -= std::min(outlast_budget_, found->further);
-  progress_(place.i);
-  AskAhead(place);
-  return place;
-}
-
-// After a search from at_ to `found`: the searches at the shifts met last
-// are asked for ahead of the driver, and those behind it forgotten.
-void Aligner::AskAhead(const Resync& found) {
-  if (!ahead_) return;
-  const std::int64_t shifts[2] = {DenseAhead::Shift(at_),
-                                  static_cast<std::int64_t>(found.j) - static_cast<std::int64_t>(found.i)};
-  for (const std::int64_t shift : shifts) {
-    ahead_shifts_.erase(std::remove(ahead_shifts_.begin(), ahead_shifts_.end(), shift), ahead_shifts_.end());
-    ahead_shifts_.insert(ahead_shifts_.begin(), shift);
-  }
-  if (ahead_shifts_.size() > kSearchAheadShifts) ahead_shifts_.resize(kSearchAheadShifts);
-  ahead_->Forget(at_[0]);
-  const std::uint64_t reach = kSearchAheadReach * kSearchAheadPiece * std::min(files_.threads() - 1, kMostSearchAheadThreads);
-  for (const std::int64_t shift : ahead_shifts_) ahead_->Ask(shift, found.i, reach);
 }
 
 // Takes the differences from at_ on, one after another, from their

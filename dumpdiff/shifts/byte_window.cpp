@@ -113,14 +113,6 @@ void ByteWindow::ReadAgainFrom(std::uint64_t offset) {
   ended_ = end_ == source_.known_size();
 }
 
-void ByteWindow::RestartAt(std::uint64_t offset) {
-  if (!rereadable_) return;
-  offset = std::min(offset, *source_.known_size());
-  begin_ = held_ = end_ = offset;
-  start_ = front();
-  ended_ = end_ == *source_.known_size();
-}
-
 void ByteWindow::Reach(std::uint64_t keep_from, std::uint64_t want_end) {
   Drop(keep_from, keep_from);
   const std::uint64_t to = std::min(want_end, *source_.known_size());

@@ -65,9 +65,6 @@ class ByteWindow {
   // it on, so that the next reads bring them (and what follows) back into
   // memory.
   void ReadAgainFrom(std::uint64_t offset);
-  // Of a file: forgets every byte and goes on from `offset`, before the
-  // window's begin() or after its end(), as a window just made would.
-  void RestartAt(std::uint64_t offset);
 
   // A file of known length, whose bytes can be read again.
   bool rereadable() const { return rereadable_; }

@@ -107,7 +107,6 @@ std::optional<Fault> Search::Offer(const Resync& candidate) {
     best_ = c;
     exact_limit_ = SearchLimit(c, base_);
     limit_ = std::max(exact_limit_, OutlastLimit(c, outlast_budget_));
-    needed_ = std::max(needed_, OutlastLimit(c, ~std::uint64_t{0}));
     settle_tried_ = false;
   } else {
     NoteTie(*best_, c);

@@ -70,10 +70,6 @@ class Search {
   Outcome<Resync> Run();
   // After Run(): the steps of the budget that its limit took.
   std::uint64_t further() const { return limit_ - std::min(limit_, exact_limit_); }
-  // After Run(): the least budget that gives the same run. Every budget at
-  // or above it sets each best's limit as this one did (OutlastLimit() is
-  // the smaller of the two), so the place and further() are the same.
-  std::uint64_t budget_needed() const { return std::min(needed_, outlast_budget_); }
 
  private:
   // Per file, what the search knows while it passes the bytes.
@@ -174,7 +170,6 @@ class Search {
   bool settle_tried_ = false;      // Settles() looked, for this best
   const std::uint64_t outlast_budget_;
   unsigned candidates_ = 0;
-  std::uint64_t needed_ = 0;  // the largest budget that a best's limit asked for
   std::uint64_t far_round_;  // the steps hashed in the next round of FarBatch()
   // Refresh(): the last step before Done(), the last at which every gram
   // is looked up, and the first at which both files have ended.

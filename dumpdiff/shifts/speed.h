@@ -67,22 +67,6 @@ constexpr std::uint64_t kJudgeLook = 16 * 1024;
 // time a thread takes to judge it.
 constexpr unsigned kMostJudgeThreads = 16;
 
-// Where differences move the shift, threads of their own search ahead of
-// the driver (search_ahead.h): every difference at the last
-// kSearchAheadShifts shifts that the driver's searches started from or
-// went to, in pieces of kSearchAheadPiece bytes of FILE1, kSearchAheadReach
-// pieces a thread past the driver, at most kMostSearchAheadPieces asked at
-// once, by at most kMostSearchAheadThreads threads (each holds windows and
-// tables of its own). The driver takes a search made ahead only for a hunk
-// of at most kSearchAheadHunk bytes in each file, whose bytes it reads
-// after it, as its own search would have.
-constexpr std::uint64_t kSearchAheadShifts = 3;
-constexpr std::uint64_t kSearchAheadPiece = 16 * 1024;
-constexpr std::uint64_t kSearchAheadReach = 2;
-constexpr std::size_t kMostSearchAheadPieces = 256;
-constexpr unsigned kMostSearchAheadThreads = 14;
-constexpr std::uint64_t kSearchAheadHunk = 8 * 1024;
-
 // ---- The agreeing stretch ---------------------------------------------------
 
 // A stretch is kMostParallelReads reads of each thread, handed out piece by
