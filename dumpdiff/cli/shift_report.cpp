@@ -102,7 +102,7 @@ std::string ShiftSummaryText(const AlignSummary& summary, const std::string& fir
   const int changed = static_cast<int>(HunkKind::changed);
   const int inserted = static_cast<int>(HunkKind::inserted);
   const int deleted = static_cast<int>(HunkKind::deleted);
-  std::string text = Counted(hunks[0] + hunks[1] + hunks[2], "hunk", "hunks") + ": " +
+  std::string text = Counted(summary.total_hunks(), "hunk", "hunks") + ": " +
                      std::to_string(hunks[changed]) + " changed";
   if (hunks[changed] > 0) {
     text += " (" + Counted(summary.changed_first_bytes, "byte", "bytes") + " of " + first_name +

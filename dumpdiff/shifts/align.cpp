@@ -358,7 +358,7 @@ void Aligner::HandOver(const Hunk& hunk, const HunkContext* first, const HunkCon
   if (stop_) return;
   summary_.Count(hunk);
   sink_.OnHunk(hunk, first, second);
-  const std::uint64_t total = summary_.hunks[0] + summary_.hunks[1] + summary_.hunks[2];
+  const std::uint64_t total = summary_.total_hunks();
   if ((options_.max_hunks != 0 && total >= options_.max_hunks) || !sink_.WantsMore()) {
     stop_ = true;
     summary_.stopped = true;

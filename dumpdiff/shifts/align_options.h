@@ -71,7 +71,35 @@ struct AlignSummary {
       case HunkKind::deleted: deleted_bytes += hunk.first_length; break;
     }
   }
+  std::uint64_t total_hunks() const { return hunks[0] + hunks[1] + hunks[2]; }
 };
+
+// The summary of a list that a filter between the aligner and the sink
+// rewrote (joined or dropped hunks): `aligned`'s sizes and answer, with
+// the counts of the hunks the filter handed on (`counted`). `stopped`: the
+// list ended at a limit, after the hunk that ended at FILE1's `passed_end`;
+// the bytes matched then count up to it, and the sizes are not known, as
+// the aligner counts when its own limit stops it.
+inline AlignSummary SummaryOfHandedOn(const AlignSummary& aligned, const AlignSummary& counted, bool stopped,
+                                      std::uint64_t passed_end) {
+  AlignSummary summary = aligned;
+  for (int kind = 0; kind < 3; ++kind) summary.hunks[kind] = counted.hunks[kind];
+  summary.changed_first_bytes = counted.changed_first_bytes;
+  summary.changed_second_bytes = counted.changed_second_bytes;
+  summary.inserted_bytes = counted.inserted_bytes;
+  summary.deleted_bytes = counted.deleted_bytes;
+  // FILE1's bytes outside the hunks, up to where the listing ends.
+  const std::uint64_t in_hunks = counted.changed_first_bytes + counted.deleted_bytes;
+  if (stopped) {
+    summary.stopped = true;
+    summary.matched_bytes = passed_end - in_hunks;
+    summary.first_size.reset();
+    summary.second_size.reset();
+  } else if (aligned.first_size) {
+    summary.matched_bytes = *aligned.first_size - in_hunks;
+  }
+  return summary;
+}
 
 // Told the bytes of FILE1 passed so far, now and then (a part of the
 // comparison that passes many bytes without a hunk reports through this).

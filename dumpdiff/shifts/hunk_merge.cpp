@@ -17,7 +17,7 @@ void HunkMerger::OnHunk(const Hunk& hunk, const HunkContext* first, const HunkCo
       return;
     }
     Pass();
-    if (max_hunks_ != 0 && counted_.hunks[0] + counted_.hunks[1] + counted_.hunks[2] >= max_hunks_) {
+    if (max_hunks_ != 0 && counted_.total_hunks() >= max_hunks_) {
       // One more is known to come: it is past the limit.
       stopped_ = true;
       return;
@@ -41,25 +41,7 @@ void HunkMerger::Pass() {
 
 AlignSummary HunkMerger::Finish(const AlignSummary& aligned) {
   if (held_ && !stopped_) Pass();
-  AlignSummary summary = aligned;
-  for (int kind = 0; kind < 3; ++kind) summary.hunks[kind] = counted_.hunks[kind];
-  summary.changed_first_bytes = counted_.changed_first_bytes;
-  summary.changed_second_bytes = counted_.changed_second_bytes;
-  summary.inserted_bytes = counted_.inserted_bytes;
-  summary.deleted_bytes = counted_.deleted_bytes;
-  // FILE1's bytes outside the hunks, up to where the listing ends.
-  const std::uint64_t in_hunks = counted_.changed_first_bytes + counted_.deleted_bytes;
-  if (stopped_) {
-    // As the aligner counts when its own limit stops it: up to the last
-    // hunk handed on, the lengths not yet known.
-    summary.stopped = true;
-    summary.matched_bytes = passed_end_ - in_hunks;
-    summary.first_size.reset();
-    summary.second_size.reset();
-  } else if (aligned.first_size) {
-    summary.matched_bytes = *aligned.first_size - in_hunks;
-  }
-  return summary;
+  return SummaryOfHandedOn(aligned, counted_, stopped_, passed_end_);
 }
 
 Outcome<AlignSummary> AlignMerged(ByteSource& first, ByteSource& second, const AlignOptions& options,

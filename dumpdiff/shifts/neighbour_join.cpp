@@ -98,29 +98,12 @@ void NeighbourJoiner::PassOne(const Hunk& hunk, const HunkContext* first, const 
   passed_end_ = hunk.first_offset + hunk.first_length;
   next_.OnHunk(hunk, first, second);
   // As the aligner stops at its own limit: once that many went on.
-  if (max_hunks_ != 0 && counted_.hunks[0] + counted_.hunks[1] + counted_.hunks[2] >= max_hunks_) stopped_ = true;
+  if (max_hunks_ != 0 && counted_.total_hunks() >= max_hunks_) stopped_ = true;
 }
 
 AlignSummary NeighbourJoiner::Finish(const AlignSummary& aligned) {
   Pass(held_.size());
-  AlignSummary summary = aligned;
-  for (int kind = 0; kind < 3; ++kind) summary.hunks[kind] = counted_.hunks[kind];
-  summary.changed_first_bytes = counted_.changed_first_bytes;
-  summary.changed_second_bytes = counted_.changed_second_bytes;
-  summary.inserted_bytes = counted_.inserted_bytes;
-  summary.deleted_bytes = counted_.deleted_bytes;
-  const std::uint64_t in_hunks = counted_.changed_first_bytes + counted_.deleted_bytes;
-  if (stopped_ || aligned.stopped) {
-    // As the aligner counts when a limit stops it: up to the last hunk
-    // handed on, the lengths not yet known.
-    summary.stopped = true;
-    summary.matched_bytes = passed_end_ - in_hunks;
-    summary.first_size.reset();
-    summary.second_size.reset();
-  } else if (aligned.first_size) {
-    summary.matched_bytes = *aligned.first_size - in_hunks;
-  }
-  return summary;
+  return SummaryOfHandedOn(aligned, counted_, stopped_ || aligned.stopped, passed_end_);
 }
 
 }  // namespace dumpdiff
