@@ -269,6 +269,16 @@ TEST(Align, AWriteIntoALongRunIsClosedWhereTheFilesAgreeAgain) {
   }
 }
 
+// The runs longer than the window that the tests of the tie fill with: one
+// byte over and over, or a short pattern.
+struct Fill {
+  const char* name;
+  std::string unit;
+};
+const Fill kRunFills[] = {{"zeros", std::string(1, '\0')},
+                          {"0xff", std::string(1, '\xff')},
+                          {"a 4-byte pattern", std::string("\x01\x02\x03\x04", 4)}};
+
 // A write into a run that goes on for longer than the window after it: the
 // files agree again at the same shift right after the write, and an
 // insertion of its length agrees as far as the window lets either be
@@ -276,14 +286,8 @@ TEST(Align, AWriteIntoALongRunIsClosedWhereTheFilesAgreeAgain) {
 // need a deletion as long. Of the two, the place that keeps the shift wins:
 // one changed hunk. The same on every thread count and for streams.
 TEST(Align, AWriteIntoARunLongerThanTheWindowKeepsTheShift) {
-  const struct {
-    const char* name;
-    std::string unit;
-  } fills[] = {{"zeros", std::string(1, '\0')},
-               {"0xff", std::string(1, '\xff')},
-               {"a 4-byte pattern", std::string("\x01\x02\x03\x04", 4)}};
   const std::size_t window = dumpdiff::kSmallestWindow;
-  for (const auto& fill : fills) {
+  for (const Fill& fill : kRunFills) {
     std::string run;
     while (run.size() < 16 * window) run += fill.unit;
     const std::string first = RandomBytes(64 * KiB, 60) + run + RandomBytes(64 * KiB, 61);
@@ -320,14 +324,8 @@ TEST(Align, AWriteIntoARunLongerThanTheWindowKeepsTheShift) {
 // check; of a stream, the held hunk's bytes are kept and the rest are the
 // other file's: the same list.
 TEST(Align, AnInsertionIntoARunLongerThanTheWindowIsOneHunk) {
-  const struct {
-    const char* name;
-    std::string unit;
-  } fills[] = {{"zeros", std::string(1, '\0')},
-               {"0xff", std::string(1, '\xff')},
-               {"a 4-byte pattern", std::string("\x01\x02\x03\x04", 4)}};
   const std::size_t window = dumpdiff::kSmallestWindow;
-  for (const auto& fill : fills) {
+  for (const Fill& fill : kRunFills) {
     for (std::uint64_t run_length : {std::uint64_t{8 * window}, std::uint64_t{window / 2}}) {
       // The run ends before random bytes, or with the files: then the second
       // hunk is the longer file's tail (a stream's, kept before it is read
