@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "compare/first_difference.h"
+#include "shifts/align_ahead.h"
+#include "shifts/aligner.h"
 #include "shifts/dense_ahead.h"
 #include "shifts/file_pair.h"
 #include "shifts/hunk_refine.h"
@@ -47,114 +49,6 @@
 #include "shifts/try_nearby.h"
 
 namespace dumpdiff {
-namespace {
-
-class Aligner {
- public:
-  Aligner(ByteSource& first, ByteSource& second, const AlignOptions& options, HunkSink& sink,
-          NeighbourJoiner* joiner)
-      : options_(options), sink_(sink), joiner_(joiner),
-        progress_([&sink](std::uint64_t passed) { sink.OnProgress(passed); }), files_(first, second, options),
-        tables_(first, second, options.window), dense_(files_) {}
-
-  Outcome<AlignSummary> Run();
-
- private:
-  ByteWindow& w(int s) { return files_.window(s); }
-  // at_ moves on by `same` bytes of both files, which agree.
-  void Advance(std::uint64_t same) {
-    at_[0] += same;
-    at_[1] += same;
-    summary_.matched_bytes += same;
-  }
-  [[nodiscard]] std::optional<Fault> Agree();
-  // The files agree up to at_: the joiner (the sink, when there is one)
-  // learns that the next hunk starts there or later.
-  void Agreed() {
-    JoinerAgreesTo();
-    sink_.OnProgress(at_[0]);
-  }
-  // (A hunk held on a tie comes to the joiner next: the files agree up to
-  // its start.)
-  void JoinerAgreesTo() {
-    if (joiner_ != nullptr) joiner_->AgreesTo(tie_.active ? tie_.stretch.start[0] : at_[0]);
-  }
-  // The search's budget grows with the bytes passed since it last grew.
-  void GrowBudget() {
-    outlast_budget_ = std::min<std::uint64_t>(outlast_budget_ + (at_[0] - budget_from_) / kOutlastShare,
-                                              options_.window);
-    budget_from_ = at_[0];
-  }
-  Outcome<Resync> Resume();
-  Outcome<bool> TakeJudged();
-  [[nodiscard]] std::optional<Fault> HoldNearby();
-  [[nodiscard]] std::optional<Fault> CloseHunk(const Resync& resync);
-  [[nodiscard]] std::optional<Fault> EmitParts(const Hunk* parts, std::size_t count, std::uint64_t span,
-                                               bool start_context);
-  // After a hunk: at_ moves past the `agree` bytes from FILE1's i and
-  // FILE2's j where the files agree again.
-  void Pass(std::uint64_t i, std::uint64_t j, std::uint64_t agree) {
-    at_[0] = i;
-    at_[1] = j;
-    Advance(agree);
-  }
-  [[nodiscard]] std::optional<Fault> Emit(const Hunk& hunk, const HunkContext* saved_first,
-                                          const HunkContext* saved_second);
-  void HandOver(const Hunk& hunk, const HunkContext* first, const HunkContext* second);
-  Outcome<bool> ResolveTie(const Resync& next);
-  void PassTie();
-  Outcome<bool> Capture(int s, std::uint64_t offset, std::uint64_t length, HunkContext& context);
-  Outcome<bool> CaptureStart(int s, std::uint64_t length) {
-    Outcome<bool> held = Capture(s, at_[s], length, start_context_[s]);
-    start_context_held_[s] = held.ok() && held.value();
-    return held;
-  }
-  const HunkContext* StartContext(int s) const {
-    return start_context_held_[s] ? &start_context_[s] : nullptr;
-  }
-
-  AlignOptions options_;
-  HunkSink& sink_;
-  NeighbourJoiner* joiner_;  // the sink itself, or null
-  const ProgressReport progress_;  // the sink's OnProgress(), for the search
-  FilePair files_;
-  SearchTables tables_;
-  ParallelAgreement reads_;
-  std::uint64_t at_[2] = {0, 0};  // the offsets up to which the files agree
-  // The steps a search may still look past a short agreement
-  // (OutlastLimit()), and FILE1's offset up to which it has grown.
-  std::uint64_t outlast_budget_ = 0;
-  std::uint64_t budget_from_ = 0;
-  AlignSummary summary_;
-  bool stop_ = false;
-  // The lines of the current hunk's start, taken before a search moves the
-  // windows on.
-  HunkContext start_context_[2];
-  bool start_context_held_[2] = {false, false};
-  // The differences judged ahead, and how many differences in a row were
-  // closed at the shift of the last.
-  DenseAhead dense_;
-  std::uint64_t at_shift_streak_ = 0;
-  // The hunk closed at a place kept on a tie (Resync::kept_on_tie), held
-  // back, its parts with their lines, until the next hunk says whether the
-  // files had gone on at the other shift (ResolveTie()); Emit() holds the
-  // parts while `holding_`.
-  struct HeldPart {
-    Hunk hunk;
-    HunkContext context[2];
-    bool has_context[2] = {false, false};
-  };
-  struct HeldTie {
-    bool active = false;
-    TieStretch stretch;  // its start and end, and where the files agree after it
-    std::vector<HeldPart> parts;
-  };
-  HeldTie tie_;
-  bool holding_ = false;
-  // The last Resume() closed the hunk with the rest of the file that goes
-  // on (read to its end: a stream's bytes of it are kept only when short).
-  bool resumed_at_tail_ = false;
-};
 
 // Moves at_ forward while the files agree, to where they stop (or to the
 // end of either).
@@ -482,6 +376,15 @@ std::optional<Fault> Aligner::EmitParts(const Hunk* parts, std::size_t count, st
   return std::nullopt;
 }
 
+void Aligner::StartAt(const AlignerState& state) {
+  for (int s = 0; s < 2; ++s) {
+    at_[s] = state.at[s];
+    w(s).Reach(at_[s] - std::min(at_[s], kKeepBehind), at_[s]);
+  }
+  outlast_budget_ = state.budget;
+  budget_from_ = at_[0];
+}
+
 Outcome<AlignSummary> Aligner::Run() {
   for (;;) {
     for (int s = 0; s < 2; ++s) {
@@ -495,6 +398,22 @@ Outcome<AlignSummary> Aligner::Run() {
     GrowBudget();
     if (files_.AtBothEnds(at_[0], at_[1])) break;
     summary_.differ = true;
+    if (watch_ != nullptr && !exact()) {
+      stopped_by_watch_ = true;
+      return summary_;
+    }
+    if (watch_ != nullptr && !tie_.active) {
+      AlignerState state;
+      state.at[0] = at_[0];
+      state.at[1] = at_[1];
+      state.budget = outlast_budget_;
+      state.hunks = summary_.total_hunks();
+      state.matched = summary_.matched_bytes;
+      if (watch_->StopsAt(state)) {
+        stopped_by_watch_ = true;
+        return summary_;
+      }
+    }
     if (options_.stop_at_first_difference) {
       summary_.stopped = true;
       return summary_;
@@ -544,8 +463,6 @@ Outcome<AlignSummary> Aligner::Run() {
   return summary_;
 }
 
-}  // namespace
-
 Outcome<AlignSummary> Align(ByteSource& first, ByteSource& second, const AlignOptions& options,
                             HunkSink& sink) {
   AlignOptions checked = options;
@@ -559,6 +476,11 @@ Outcome<AlignSummary> Align(ByteSource& first, ByteSource& second, const AlignOp
   // The hunks go through the joiner, which counts them against max_hunks.
   NeighbourJoiner joiner(checked.max_hunks, sink);
   checked.max_hunks = 0;
+  if (AlignsAhead(first, second, checked)) {
+    const Outcome<AlignSummary> aligned = AlignAhead(first, second, checked, joiner);
+    if (!aligned.ok()) return aligned;
+    return joiner.Finish(aligned.value());
+  }
   Aligner aligner(first, second, checked, joiner, &joiner);
   const Outcome<AlignSummary> aligned = aligner.Run();
   if (!aligned.ok()) return aligned;

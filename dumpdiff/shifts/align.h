@@ -18,7 +18,9 @@
 //     extended backwards to the exact start of its agreement and weighed
 //     by its cost; a short agreement gives way to one that outlasts it.
 // The bytes in between form one hunk; a short one is refined into the
-// hunks of a shortest edit script. The values that shape the hunks are in
+// hunks of a shortest edit script. Of files on several threads, where the
+// driver is slow, work is taken up ahead of it too (align_ahead.h), with
+// the same hunks. The values that shape the hunks are in
 // shape.h, those that only change the speed in speed.h; the driver's map
 // of its phases opens align.cpp. The words of this folder (solid, outlast,
 // hay and needle, judge, settle, tie, ...) are defined in its README.md.

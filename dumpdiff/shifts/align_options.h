@@ -12,6 +12,7 @@
 #include "compare/hunk.h"
 #include "compare/read_size.h"
 #include "shifts/shape.h"
+#include "shifts/speed.h"
 
 namespace dumpdiff {
 
@@ -33,6 +34,18 @@ struct AlignOptions {
   std::uint64_t max_hunks = 0;               // stop after this many; 0: all
   bool stop_at_first_difference = false;     // only whether the files differ
   bool want_context = false;                 // hand each hunk's lines over too
+  // Less memory, as a comparison taken up ahead needs (align_ahead.h): the
+  // same hunks, but a search that needs a large anchor table ends the
+  // comparison's use (Aligner::exact()).
+  bool lean = false;
+  // Work taken up ahead of the driver on the threads (align_ahead.h): where
+  // the driver passes fewer than `ahead_below` bytes of FILE1 a second (0:
+  // never) and `ahead_moves` of its last differences moved the shift,
+  // comparisons `ahead_stretch` bytes apart. Only the speed depends on
+  // them (speed.h has the defaults).
+  double ahead_below = kAheadSlowerThan;
+  unsigned ahead_moves = kAheadMoves;
+  std::uint64_t ahead_stretch = kAheadStretch;
 };
 
 class HunkSink {

@@ -30,8 +30,9 @@ FilePair::FilePair(ByteSource& first, ByteSource& second, const AlignOptions& op
       second.known_size()) {
     pool_ = std::make_unique<WorkerPool>(options_.threads);
   }
-  windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), kResident, options_.read_size);
-  windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), kResident, options_.read_size);
+  const std::size_t resident = options_.lean ? kLeanResident : kResident;
+  windows_[0] = std::make_unique<ByteWindow>(first, Capacity(first, options_), resident, options_.read_size);
+  windows_[1] = std::make_unique<ByteWindow>(second, Capacity(second, options_), resident, options_.read_size);
   windows_[0]->set_pool(pool_.get());
   windows_[1]->set_pool(pool_.get());
 }

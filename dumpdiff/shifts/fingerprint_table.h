@@ -27,7 +27,10 @@ template <typename Offset>
 class BasicFingerprintTable {
  public:
   // Room for `per_file` offsets of each file; rounded up to a power of two.
-  explicit BasicFingerprintTable(std::size_t per_file);
+  // A `sparse` table behaves slot for slot as the full one would, but holds
+  // only the slots filled, at most kSparseSlots (speed.h) of them:
+  // one that would need more takes no more and says so (overflowed()).
+  explicit BasicFingerprintTable(std::size_t per_file, bool sparse = false);
 
   // Looks `key` up for file `side`: notes `offset` under it when `note`
   // (unless an offset of this file is there already, which is kept: it
@@ -36,9 +39,11 @@ class BasicFingerprintTable {
   // has one. (Not an optional: its flag and value, written apart and read
   // back as one word, stall the caller on every look.)
   bool NoteAndFind(int side, std::uint64_t key, std::uint64_t offset, bool note, std::uint32_t& other) {
+    if (sparse_) return NoteAndFindSparse(side, Index(key), key, offset, note, other);
     return NoteAndFindAt(side, Index(key), key, offset, note, other);
   }
-  // The same, where `index` is Index(key), made ahead.
+  // The same, where `index` is Index(key), made ahead; of a table that is
+  // not sparse (the hot loop of the near reach).
   bool NoteAndFindAt(int side, std::size_t index, std::uint64_t key, std::uint64_t offset, bool note,
                      std::uint32_t& other) {
     const std::uint32_t tag = Tag(key);
@@ -67,7 +72,9 @@ class BasicFingerprintTable {
   }
   // Asks for the slot where `key` is looked for first to be brought into
   // the cache, ahead of its NoteAndFind().
-  void Prefetch(std::uint64_t key) const { PrefetchAt(Index(key)); }
+  void Prefetch(std::uint64_t key) const {
+    if (!sparse_) PrefetchAt(Index(key));
+  }
   void PrefetchAt(std::size_t index) const { __builtin_prefetch(&slots_[index]); }
   // The slot where `key` is looked for first.
   std::size_t Index(std::uint64_t key) const {
@@ -76,6 +83,9 @@ class BasicFingerprintTable {
   // True when either file has filled its share.
   bool full() const { return noted_[0] >= share_ || noted_[1] >= share_; }
   void Clear();
+  // A sparse table that had no room for a slot the full one would have
+  // filled (since it was made): what it answered since may differ.
+  bool overflowed() const { return overflowed_; }
 
   // The offset below `end`, and not more than 4 GiB below it, whose low 32
   // bits are `low`: a slot's offset widened back to 64 bits.
@@ -111,6 +121,23 @@ class BasicFingerprintTable {
   unsigned shift_;
   // Whether the slots have been written once (Clear()).
   bool written_ = false;
+
+  // Of a sparse table: the slots filled, by their index in the full table
+  // (kept as index + 1; 0 is an empty place), in a table of their own.
+  struct Filled {
+    std::uint32_t index;
+    Slot slot;
+  };
+  bool NoteAndFindSparse(int side, std::size_t index, std::uint64_t key, std::uint64_t offset, bool note,
+                         std::uint32_t& other);
+  Slot* FilledAt(std::size_t index);
+  Slot* Fill(std::size_t index);
+  bool sparse_ = false;
+  bool overflowed_ = false;
+  std::unique_ptr<Filled[]> filled_;
+  std::size_t filled_mask_ = 0;
+  std::unique_ptr<std::uint32_t[]> filled_places_;
+  std::size_t filled_count_ = 0;
 };
 
 // The far anchors' table, and the near reach's (steps below kNearReach).

@@ -34,9 +34,9 @@ std::uint64_t Reach(ByteSource& first, ByteSource& second, std::uint64_t reach) 
 // The tables' sizes for the positions of the near reach and the anchors of
 // a window's bytes (one in kAnchorSpacing bytes): kNearTableRoom and
 // kFarTableRoom of shape.h.
-SearchTables::SearchTables(ByteSource& first, ByteSource& second, std::size_t window)
+SearchTables::SearchTables(ByteSource& first, ByteSource& second, std::size_t window, bool lean)
     : near(Share(kNearTableRoom * Reach(first, second, kNearReach))),
-      far(Share(kFarTableRoom * Reach(first, second, window) / kAnchorSpacing + kLeastFarTable)) {}
+      far(Share(kFarTableRoom * Reach(first, second, window) / kAnchorSpacing + kLeastFarTable), lean) {}
 
 Search::Search(FilePair& files, SearchTables& tables, const ProgressReport& progress, const std::uint64_t at[2],
                std::uint64_t outlast_budget)

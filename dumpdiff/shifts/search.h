@@ -50,7 +50,8 @@ struct FarFound {
 // What the searches of one comparison reuse, made once: the tables (large,
 // cleared by each search only where it filled them) and scratch space.
 struct SearchTables {
-  SearchTables(ByteSource& first, ByteSource& second, std::size_t window);
+  // `lean`: the far table sparse.
+  SearchTables(ByteSource& first, ByteSource& second, std::size_t window, bool lean = false);
   NearTable near;  // every position of the near reach
   FingerprintTable far;   // the anchors
   std::vector<FarFound> steps[2];  // a far round's anchors of each file, as steps

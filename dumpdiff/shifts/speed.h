@@ -67,6 +67,44 @@ constexpr std::uint64_t kJudgeLook = 16 * 1024;
 // time a thread takes to judge it.
 constexpr unsigned kMostJudgeThreads = 16;
 
+// ---- Comparisons taken up ahead (align_ahead.h) ---------------------------
+
+// Where the driver passes its last kAheadAfter differences at less than
+// kAheadSlowerThan bytes of FILE1 a second, and kAheadMoves of them or more
+// moved the shift, comparisons are taken up ahead of it, kAheadStretch
+// bytes of FILE1 apart, on one thread less than asked for and at most
+// kMostAhead (each holds about 3 MB), and never more than kAheadReach
+// times as many stretches past the driver. Where the differences close at
+// one shift (a compiled program's), the driver's threads judge them ahead
+// already, at twice the speed of one thread. On fewer than
+// kAheadLeastThreads threads, or in a FILE1 shorter than
+// kAheadLeastStretches stretches, none is taken up: there the driver's own
+// threads do more, or the threads cost more to start than they save.
+constexpr std::uint64_t kAheadAfter = 64;
+constexpr double kAheadSlowerThan = 300e6;
+constexpr unsigned kAheadMoves = 32;
+constexpr std::uint64_t kAheadStretch = 1024 * 1024;
+constexpr unsigned kMostAhead = 6;
+constexpr std::uint64_t kAheadReach = 3;
+constexpr unsigned kAheadLeastThreads = 8;
+constexpr std::uint64_t kAheadLeastStretches = 16;
+// Each looks for its state among the kAheadLook comparisons after it, and
+// gives up kAheadGiveUp bytes past the start of the next one (or past its
+// own stretch) if it has not fallen in with any. After kAheadMisses
+// comparisons in a row that the driver passed without falling in with
+// them, none is taken up for kAheadPause stretches, then twice as many
+// each time until the driver takes a list from one (where the driver's
+// budget is one that no comparison ahead comes to).
+constexpr std::size_t kAheadLook = 3;
+constexpr std::uint64_t kAheadGiveUp = 1024 * 1024;
+constexpr unsigned kAheadMisses = 4;
+constexpr std::uint64_t kAheadPause = 8;
+// A comparison taken up ahead holds kLeanResident bytes of each window in
+// memory, and only the slots of the anchor table that its searches fill,
+// up to kSparseSlots (a search that needs more ends its use).
+constexpr std::size_t kLeanResident = 512 * 1024;
+constexpr std::size_t kSparseSlots = 16 * 1024;
+
 // ---- The agreeing stretch ---------------------------------------------------
 
 // A stretch is kMostParallelReads reads of each thread, handed out piece by
