@@ -93,15 +93,7 @@ bool BasicFingerprintTable<Offset>::NoteAndFindSparse(int side, std::size_t inde
   for (unsigned probe = 0; probe < kTableProbes; ++probe, index = (index + 1) & mask_) {
     if (Slot* filled = FilledAt(index)) {
       Slot& slot = *filled;
-      if ((slot.tag & kTagBits) == tag) {
-        if (note && !(slot.tag & Has(side)) && noted_[side] < share_) {
-          slot.tag |= Has(side);
-          slot.offset[side] = static_cast<Offset>(offset);
-          ++noted_[side];
-        }
-        other = slot.offset[1 - side];
-        return (slot.tag & Has(1 - side)) != 0;
-      }
+      if ((slot.tag & kTagBits) == tag) return Matched(slot, side, offset, note, other);
       continue;
     }
     if (note && noted_[side] < share_) {

@@ -49,15 +49,7 @@ class BasicFingerprintTable {
     const std::uint32_t tag = Tag(key);
     for (unsigned probe = 0; probe < kTableProbes; ++probe, index = (index + 1) & mask_) {
       Slot& slot = slots_[index];
-      if ((slot.tag & kTagBits) == tag) {
-        if (note && !(slot.tag & Has(side)) && noted_[side] < share_) {
-          slot.tag |= Has(side);
-          slot.offset[side] = static_cast<Offset>(offset);
-          ++noted_[side];
-        }
-        other = slot.offset[1 - side];
-        return (slot.tag & Has(1 - side)) != 0;
-      }
+      if ((slot.tag & kTagBits) == tag) return Matched(slot, side, offset, note, other);
       if (slot.tag == 0) {
         if (note && noted_[side] < share_) {
           slot.tag = tag | Has(side);
@@ -103,6 +95,18 @@ class BasicFingerprintTable {
     void operator()(void* memory) const { std::free(memory); }
   };
   static constexpr std::uint32_t kTagBits = ~std::uint32_t{3};
+  // The slot that holds the key: notes `offset` of file `side` there (unless
+  // that file has an offset there already, or has filled its share), and
+  // says whether the other file has one, in `other`.
+  bool Matched(Slot& slot, int side, std::uint64_t offset, bool note, std::uint32_t& other) {
+    if (note && !(slot.tag & Has(side)) && noted_[side] < share_) {
+      slot.tag |= Has(side);
+      slot.offset[side] = static_cast<Offset>(offset);
+      ++noted_[side];
+    }
+    other = slot.offset[1 - side];
+    return (slot.tag & Has(1 - side)) != 0;
+  }
   static std::uint32_t Has(int side) { return side == 0 ? 1u : 2u; }
   // Never 0, so that an empty slot has no tag.
   static std::uint32_t Tag(std::uint64_t key) { return (static_cast<std::uint32_t>(key >> 32) & kTagBits) | 4u; }
