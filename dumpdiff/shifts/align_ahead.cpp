@@ -227,7 +227,7 @@ bool Runner::FindAhead(std::size_t index, const AlignerState& state, std::size_t
 void Runner::DriverAt(const AlignerState& state) {
   std::lock_guard<std::mutex> lock(mutex_);
   frontier_ = state.at[0];
-  const std::int64_t shift = static_cast<std::int64_t>(state.at[1]) - static_cast<std::int64_t>(state.at[0]);
+  const std::int64_t shift = state.shift();
   const bool moved = shift != shift_;
   shift_ = shift;
   budget_ = state.budget;
@@ -281,7 +281,7 @@ void Runner::TakeUp() {
       Job& last = job(index - 1);
       std::lock_guard<std::mutex> lock(last.mutex);
       if (!last.states.empty()) {
-        shift = static_cast<std::int64_t>(last.states.back().at[1]) - static_cast<std::int64_t>(last.states.back().at[0]);
+        shift = last.states.back().shift();
       }
     }
     auto taken = std::make_unique<Job>();
@@ -410,7 +410,7 @@ Outcome<AlignSummary> Runner::Run() {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         frontier_ = reached;
-        shift_ = static_cast<std::int64_t>(end->at[1]) - static_cast<std::int64_t>(end->at[0]);
+        shift_ = end->shift();
         TakeUp();
       }
       const AlignerState end_state = *end;

@@ -29,6 +29,9 @@ struct AlignerState {
   std::uint64_t hunks = 0;
   std::uint64_t matched = 0;
 
+  // FILE2's offset less FILE1's.
+  std::int64_t shift() const { return DenseAhead::Shift(at); }
+
   bool SameAs(const AlignerState& other) const {
     return at[0] == other.at[0] && at[1] == other.at[1] && budget == other.budget;
   }

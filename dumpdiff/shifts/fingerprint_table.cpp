@@ -7,6 +7,8 @@
 
 namespace dumpdiff {
 
+static_assert((kSparseSlots & (kSparseSlots - 1)) == 0, "a sparse table's places are a power of two");
+
 template <typename Offset>
 BasicFingerprintTable<Offset>::BasicFingerprintTable(std::size_t per_file, bool sparse) : sparse_(sparse) {
   // Each file fills at most a quarter of the slots, so that the two together
@@ -22,6 +24,7 @@ BasicFingerprintTable<Offset>::BasicFingerprintTable(std::size_t per_file, bool 
     // Twice the room, so that its own look-ups end soon too.
     filled_.reset(new Filled[2 * kSparseSlots]());
     filled_mask_ = 2 * kSparseSlots - 1;
+    filled_shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(2 * kSparseSlots));
     filled_places_.reset(new std::uint32_t[kSparseSlots]);
     return;
   }
@@ -63,7 +66,7 @@ void BasicFingerprintTable<Offset>::Clear() {
 template <typename Offset>
 typename BasicFingerprintTable<Offset>::Slot* BasicFingerprintTable<Offset>::FilledAt(std::size_t index) {
   const std::uint32_t name = static_cast<std::uint32_t>(index) + 1;
-  for (std::size_t at = FibonacciSlot(index, 64 - __builtin_ctzll(filled_mask_ + 1));; at = (at + 1) & filled_mask_) {
+  for (std::size_t at = FibonacciSlot(index, filled_shift_);; at = (at + 1) & filled_mask_) {
     Filled& place = filled_[at];
     if (place.index == name) return &place.slot;
     if (place.index == 0) return nullptr;
@@ -78,7 +81,7 @@ typename BasicFingerprintTable<Offset>::Slot* BasicFingerprintTable<Offset>::Fil
     overflowed_ = true;
     return nullptr;
   }
-  std::size_t at = FibonacciSlot(index, 64 - __builtin_ctzll(filled_mask_ + 1));
+  std::size_t at = FibonacciSlot(index, filled_shift_);
   while (filled_[at].index != 0) at = (at + 1) & filled_mask_;
   filled_[at].index = static_cast<std::uint32_t>(index) + 1;
   filled_places_[filled_count_++] = static_cast<std::uint32_t>(at);

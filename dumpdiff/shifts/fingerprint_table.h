@@ -140,6 +140,7 @@ class BasicFingerprintTable {
   bool overflowed_ = false;
   std::unique_ptr<Filled[]> filled_;
   std::size_t filled_mask_ = 0;
+  unsigned filled_shift_ = 64;  // FibonacciSlot()'s, for filled_mask_ + 1 places
   std::unique_ptr<std::uint32_t[]> filled_places_;
   std::size_t filled_count_ = 0;
 };
